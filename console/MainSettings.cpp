@@ -1,0 +1,4 @@
+#include "console/TV2xKVQxMain.h"
+
+void TTavrinKVQxFRM::CollectCtrlSettings() {}
+void TTavrinKVQxFRM::CheckBoxCtrlClick() {}

@@ -1,0 +1,3 @@
+#include "link/IniCmdCalS.h"
+
+void TickSlotTimeouts() {}

@@ -1,0 +1,3 @@
+#include "link/TVxFmWrUpRTX.h"
+
+void LoadFirmwareFile(const QString&) {}

@@ -1,0 +1,3 @@
+#include "link/TavrinComSX.h"
+
+void ListComPorts(QComboBox*) {}

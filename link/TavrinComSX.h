@@ -1,0 +1,5 @@
+#pragma once
+// Serial port list.
+class QComboBox;
+
+void ListComPorts(QComboBox* comboBox);

@@ -1,0 +1,3 @@
+#pragma once
+// The system's default beep.
+void Beep();

@@ -1,0 +1,70 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/TFileDialog.h"
+
+namespace Dialogs {
+namespace {
+
+QWidget* Parent() { return QApplication::activeWindow(); }
+
+int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, Title(), text, buttons, Parent());
+    return box.exec();
+}
+
+class QtService : public Service {
+public:
+    void Message(const QString& text) override { Box(QMessageBox::NoIcon, text, QMessageBox::Ok); }
+    void Information(const QString& text) override {
+        Box(QMessageBox::Information, text, QMessageBox::Ok);
+    }
+    void Error(const QString& text) override { Box(QMessageBox::Critical, text, QMessageBox::Ok); }
+    bool OkAbort(const QString& text) override {
+        return Box(QMessageBox::Critical, text, QMessageBox::Ok | QMessageBox::Abort) ==
+               QMessageBox::Ok;
+    }
+    bool YesAbort(const QString& text) override {
+        return Box(QMessageBox::Critical, text, QMessageBox::Yes | QMessageBox::Abort) ==
+               QMessageBox::Yes;
+    }
+    bool ExecFile(TFileDialog& dialog) override {
+        QFileDialog fd(Parent(), dialog.Title);
+        fd.setOption(QFileDialog::DontUseNativeDialog, true);
+        fd.setAcceptMode(dialog.Kind == TFileDialog::Save ? QFileDialog::AcceptSave
+                                                          : QFileDialog::AcceptOpen);
+        fd.setFileMode(dialog.Kind == TFileDialog::Save ? QFileDialog::AnyFile
+                                                        : QFileDialog::ExistingFile);
+        const QStringList filters = dialog.QtFilters();
+        fd.setNameFilters(filters);
+        const int index = dialog.FilterIndex >= 1 ? dialog.FilterIndex - 1 : 0;
+        if (index < filters.size()) fd.selectNameFilter(filters[index]);
+        if (!dialog.DefaultExt.isEmpty()) fd.setDefaultSuffix(dialog.DefaultSuffix());
+        if (!dialog.FileName.isEmpty()) fd.selectFile(dialog.FileName);
+        if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+        dialog.FileName = fd.selectedFiles().first();
+        dialog.FilterIndex = filters.indexOf(fd.selectedNameFilter()) + 1;
+        if (dialog.FilterIndex <= 0) dialog.FilterIndex = 1;
+        return true;
+    }
+    int ExecForm(QDialog& form) override { return form.exec(); }
+};
+
+QtService qtService;
+Service* current = nullptr;
+
+}  // namespace
+
+Service& Current() { return current ? *current : qtService; }
+void Install(Service* service) { current = service; }
+
+QString Title() {
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Tavrin410KVQ") : name;
+}
+
+}  // namespace Dialogs

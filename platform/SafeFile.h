@@ -1,0 +1,11 @@
+#pragma once
+// Saves that never leave a half-written file in place of a good one: the bytes go to a
+// temporary file in the same folder, which replaces the target only when complete.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Writes the whole file; raises EInOutError (with the file name) on failure.
+void SaveFileSafely(const QString& fileName, const QByteArray& bytes);
+// The same for text lines, each ended by CR LF, encoded as GBK.
+void SaveLinesSafely(const QString& fileName, const QStringList& lines);

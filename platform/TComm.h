@@ -1,0 +1,44 @@
+#pragma once
+// Serial port component of one programmer slot, on QSerialPort: 1000000 baud, 8 data
+// bits, no parity, 2 stop bits, no flow control, DTR and RTS off. Received bytes reach
+// the user-interface thread in chunks of 1 to 2048 bytes.
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <cstdint>
+
+class TComm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxChunk = 2048;
+
+    explicit TComm(QObject* parent = nullptr);
+    ~TComm() override;
+
+    // The port name, set before opening ("ttyUSB0", "/dev/ttyUSB0", "/dev/pts/3").
+    QString CommName;
+
+    // Opens CommName; raises ECommsError "Error opening serial port:%s" on failure.
+    void OpenPort();
+    // Closes the port; nothing on a closed port.
+    void ClosePort();
+    // Non-zero while the port is open.
+    quintptr PortHandle() const;
+    // Queues the bytes for sending (they are copied); false when the port is closed or
+    // refuses them.
+    bool WritePortData(const uint8_t* buffer, uint32_t count);
+
+    // The device path that CommName stands for: a name without '/' lies in /dev.
+    static QString DevicePath(const QString& name);
+
+signals:
+    void OnReceiveData(const uint8_t* buffer, uint16_t bufferLength);
+    void OnReceiveError(uint32_t eventMask);
+    void OnRequestHangup();
+
+private:
+    void ReadAvailable();
+    void HandleError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Progress gauge: a bar with position, maximum and foreground colour. The position is
+// held within 0..maximum; lowering the maximum below the position lowers the position.
+#include <QColor>
+#include <QWidget>
+
+class TGauge : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGauge(QWidget* parent = nullptr);
+
+    int Progress() const { return progress_; }
+    void SetProgress(int value);
+    int MaxValue() const { return max_; }
+    void SetMaxValue(int value);
+    QColor ForeColor() const { return foreColor_; }
+    void SetForeColor(const QColor& color);
+
+    QSize sizeHint() const override { return {160, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int progress_ = 0;
+    int max_ = 100;
+    QColor foreColor_ = Qt::blue;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What the target data and programmer link subsystems reach of the main window, through
+// AppContext.TavrinKVQxFRM: the memory views, the serial-number advance and a few panels.
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+
+class TMainFormApi {
+public:
+    virtual ~TMainFormApi() = default;
+
+    // Memory views and checksum display.
+    virtual void FillHexViewer(uint32_t StartAddr, uint32_t EndAddr) = 0;
+    virtual void RedrawHexRows(uint32_t Offset) = 0;
+    virtual void FillDataView() = 0;
+    virtual void ShowOtpData() = 0;
+    virtual void ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) = 0;
+
+    // Serial numbers after a programmed chip.
+    virtual void AdvanceSerialNumbers() = 0;
+
+    // Controls.
+    virtual QComboBox* PortList() = 0;                             // ComboBoxCOM
+    virtual QLabel* InfoPanelLabel() = 0;                          // InfoPanel
+    virtual void SetStatusPanel(int index, const QString& text) = 0;  // StatusBarX panels
+    virtual QString ChipFieldText() const = 0;                     // MCUNameEdit
+    virtual QString ProductText() const = 0;                       // ProductEdit
+};

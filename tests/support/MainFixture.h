@@ -1,0 +1,41 @@
+#pragma once
+// A test fixture with the real main window and the dialogs that start-up creates, the
+// shared records at their program-start state, scripted dialogs and a program folder of
+// its own.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "console/About.h"
+#include "console/TV2xKVQxMain.h"
+#include "support/ScriptedDialogs.h"
+#include "target/ChipSelectHCx.h"
+#include "target/HCxCfgSet.h"
+#include "target/SetOfsAddr.h"
+
+class MainFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the start-up of the main window (FormShow), as its first showing does.
+    void StartUp();
+    // Lets queued events run for the given time (port chunks, timers).
+    static void ProcessEvents(int milliseconds = 0);
+    // Runs events until the condition holds or the time is up; returns the condition.
+    static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000);
+    // The information log's lines.
+    QStringList LogLines() const;
+    // The log lines with their "> time " prefix cut off (plain lines unchanged).
+    QStringList LogTexts() const;
+
+    QString folder() const { return dir_.path() + QLatin1Char('/'); }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TTavrinKVQxFRM> form;
+
+private:
+    QTemporaryDir dir_;
+};
