@@ -1,3 +1,86 @@
 #include "link/IniCmdCalS.h"
 
-void TickSlotTimeouts() {}
+#include <QColor>
+
+#include "platform/TGauge.h"
+#include "target/Defin2QLx.h"
+#include "target/InfoLog.h"
+
+namespace {
+
+const QColor kGaugeBlue(0, 0, 255);
+const QColor kGaugeRed(255, 0, 0);
+
+void PaintGaugeEnd(TGauge* gauge, bool failed) {
+    if (!gauge) return;
+    gauge->SetForeColor(failed ? kGaugeRed : kGaugeBlue);
+    gauge->SetProgress(gauge->MaxValue());
+}
+
+// Operations whose answers bring no progress: the tick moves their gauge.
+bool IsSteppedByTick(uint8_t operation) {
+    return operation == opErase || operation == opBlankCheck || operation == opWriteOptionBytes ||
+           operation == opReadOptionBytes;
+}
+
+}  // namespace
+
+void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
+    TSlotState& s = SlotState[Slot];
+    s.SlotPhase = 0;
+    s.SlotBlockIndex = 0;
+    s.SlotBusy = 1;
+    s.SlotTimeout = Ticks != 0 ? Ticks : 500;
+    s.SlotBlockCount = Total;
+    if (TGauge* g = s.SlotGauge) {
+        g->SetMaxValue(Ticks != 0 ? Ticks : Total);
+        g->SetProgress(2);
+        g->SetForeColor(kGaugeBlue);
+    }
+}
+
+void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
+    TSlotState& s = SlotState[Slot];
+    s.SlotBusy = 0;
+    s.SlotOperation = opIdentified;
+    s.SlotTimeout = 0;
+    PaintGaugeEnd(s.SlotGauge, Failed != 0);
+}
+
+void StartOperationSlot1(uint16_t GaugeMax) {
+    TSlotState& s = SlotState[0];
+    s.SlotPhase = 0;
+    s.SlotBlockIndex = 0;
+    s.RxLen = 0;
+    s.SlotBusy = 1;
+    s.SlotBlockCount = ChipParams.ProgSizeKB;
+    s.SlotTimeout = 1000;
+    if (TGauge* g = s.SlotGauge) {
+        g->SetProgress(1);
+        g->SetMaxValue(GaugeMax);
+        g->SetForeColor(kGaugeBlue);
+    }
+}
+
+void StopOperationSlot(bool Failed, uint8_t Slot) {
+    TSlotState& s = SlotState[Slot];
+    s.SlotBusy = 0;
+    s.SlotOperation = opIdle;
+    PaintGaugeEnd(s.SlotGauge, Failed);
+}
+
+void TickSlotTimeouts() {
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        TSlotState& s = SlotState[slot];
+        if (!s.SlotBusy) continue;
+        if (IsSteppedByTick(s.SlotOperation) && s.SlotGauge) {
+            s.SlotGauge->SetProgress(s.SlotGauge->Progress() + 1);
+        }
+        --s.SlotTimeout;
+        if (s.SlotTimeout != 0) continue;
+        const QString who = s.SlotOperation == opDownloadData ? QStringLiteral("编程器")
+                                                                : QStringLiteral("芯片");
+        AddInfo(QStringLiteral("%1 %2 ：操作超时！").arg(who).arg(slot + 1));
+        StopOperationSlot(true, slot);
+    }
+}

@@ -1,6 +1,16 @@
 #pragma once
-// Start and end of an operation on a slot, and the 10 ms tick that counts time-outs.
+// Start and end of an operation on a slot, and the 10 ms tick that counts time-outs
+// and moves the time-driven gauges. One routine serves the four slots.
 #include <cstdint>
 
+// Begins an operation: Ticks 0 gives a time-out of 500 and a gauge of Total; other
+// Ticks give that time-out and gauge maximum. The caller sets SlotOperation first.
+void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot);
+// Ends an operation: Failed 0 is success (gauge blue), any other value failure (red).
+void EndSlotOperation(uint8_t Failed, uint8_t Slot);
+// Start of the OTP read on slot 0: drops pending received bytes.
+void StartOperationSlot1(uint16_t GaugeMax);
+// Time-out end of a slot (StopOperationSlot1..4 of the original, one routine).
+void StopOperationSlot(bool Failed, uint8_t Slot);
 // One tick of the main window's 10 ms timer over the four slots.
 void TickSlotTimeouts();

@@ -1,5 +1,32 @@
 #pragma once
-// Serial port list.
+// Frame codec and answer check of the serial link; the serial port list.
+#include <cstdint>
+
 class QComboBox;
 
+// ---- frames ---------------------------------------------------------------------------
+constexpr uint8_t kFrameDelimiter = 0xC0;
+constexpr uint8_t kFrameEscape = 0xDB;
+constexpr uint8_t kEscapedDelimiter = 0xDC;
+constexpr uint8_t kEscapedEscape = 0xDD;
+constexpr int kFrameTrailerLength = 5;  // five 0xFF after every frame sent
+
+// Result codes made by the codec and the answer check.
+constexpr uint8_t ResOk = 0x00;
+constexpr uint8_t ResFrameIncomplete = 0x20;
+constexpr uint8_t ResBadCheck = 0x23;
+constexpr uint8_t ResBadFrame = 0x2A;
+
+// Writes the frame of Packet[0..Count-1] (delimiters, escapes, trailer) into Frame and
+// returns its length. Frame must hold 2 * Count + 7 bytes.
+uint16_t EncodeFrame(const uint8_t* Packet, uint8_t* Frame, uint16_t Count);
+
+// Decodes the first frame found in Raw[0..RawCount-1] into Packet, which must hold
+// RawCount bytes. Returns ResOk, ResFrameIncomplete (PacketLen untouched) or ResBadFrame.
+uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint16_t& PacketLen);
+
+// Tests an answer's check word; the result code of the answer (Count >= 8).
+uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count);
+
+// ---- serial port list -----------------------------------------------------------------
 void ListComPorts(QComboBox* comboBox);

@@ -40,3 +40,8 @@ THC32xOptSetFrm::THC32xOptSetFrm(QWidget* parent) : QDialog(parent) {
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnNO, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+void ClearOptionBytes() {}
+void ApplyProtectOption() {}
+void TakeProtectWordsFromImage() {}
+void CalcOptSum() {}
