@@ -11,6 +11,9 @@ constexpr uint8_t kEscapedDelimiter = 0xDC;
 constexpr uint8_t kEscapedEscape = 0xDD;
 constexpr int kFrameTrailerLength = 5;  // five 0xFF after every frame sent
 
+// The three bytes of the identify request that the programmers echo in their answer.
+constexpr uint8_t IdentifyMarker[3] = {0x4B, 0x56, 0x51};
+
 // Result codes made by the codec and the answer check.
 constexpr uint8_t ResOk = 0x00;
 constexpr uint8_t ResFrameIncomplete = 0x20;
