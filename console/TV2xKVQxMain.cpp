@@ -31,8 +31,8 @@
 #include "link/TVxFmWrUpRTX.h"
 #include "link/TavrinComSX.h"
 #include "platform/Dialogs.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
 #include "platform/TComm.h"
 #include "platform/TGauge.h"
@@ -197,7 +197,8 @@ QWidget* TTavrinKVQxFRM::CreateButtonPanel() {
         row->addWidget(b);
         return b;
     };
-    SpdBtnOpen = button("SpdBtnOpen", QStringLiteral("&加载数据"), QStringLiteral("Load Object File"));
+    SpdBtnOpen =
+        button("SpdBtnOpen", QStringLiteral("&加载数据"), QStringLiteral("Load Object File"));
     SpdBtnLoadMore = button("SpdBtnLoadMore", QStringLiteral("加载更多数据"), QString());
     SpdBtnLdPrj = button("SpdBtnLdPrj", QStringLiteral("打开工程"), QStringLiteral("加载工程文件"));
     SpdBtnLdPrj->setVisible(false);
@@ -205,17 +206,20 @@ QWidget* TTavrinKVQxFRM::CreateButtonPanel() {
                             QStringLiteral("下载目标程序到编程器的FLASH中"));
     AutoSpdBtn = button("AutoSpdBtn", QStringLiteral("自动"),
                         QStringLiteral("编程、校验并写入Option Bytes"));
-    SpdBtnBlankChk = button("SpdBtnBlankChk", QStringLiteral("查空"), QStringLiteral("目标MCU Flash查空"));
-    SpdBtnErase = button("SpdBtnErase", QStringLiteral("擦除"), QStringLiteral("在线擦除目标MCU Flash"));
+    SpdBtnBlankChk =
+        button("SpdBtnBlankChk", QStringLiteral("查空"), QStringLiteral("目标MCU Flash查空"));
+    SpdBtnErase =
+        button("SpdBtnErase", QStringLiteral("擦除"), QStringLiteral("在线擦除目标MCU Flash"));
     SpdBtnProg = button("SpdBtnProg", QStringLiteral("编程"),
                         QStringLiteral("将目标代码写入到MCU的Flash中"));
     SpdBtnVerify = button("SpdBtnVerify", QStringLiteral("校验"), QStringLiteral("编程数据的校验"));
-    SpdBtnWrtOPB = button("SpdBtnWrtOPB", QStringLiteral("设置保护"), QStringLiteral("保护数据写入"));
+    SpdBtnWrtOPB =
+        button("SpdBtnWrtOPB", QStringLiteral("设置保护"), QStringLiteral("保护数据写入"));
     row->addStretch(1);
     SpdBtnExit = button("SpdBtnExit", QStringLiteral("退出"), QString());
-    for (QToolButton* b : {SpdBtnOpen, SpdBtnLoadMore, SpdBtnLdPrj, SpdBtnDownLoad, AutoSpdBtn,
-                           SpdBtnBlankChk, SpdBtnErase, SpdBtnProg, SpdBtnVerify, SpdBtnWrtOPB,
-                           SpdBtnExit}) {
+    for (QToolButton* b :
+         {SpdBtnOpen, SpdBtnLoadMore, SpdBtnLdPrj, SpdBtnDownLoad, AutoSpdBtn, SpdBtnBlankChk,
+          SpdBtnErase, SpdBtnProg, SpdBtnVerify, SpdBtnWrtOPB, SpdBtnExit}) {
         // Tool buttons do not take the focus, as the original's speed buttons did not.
         b->setFocusPolicy(Qt::NoFocus);
     }
@@ -230,13 +234,17 @@ void TTavrinKVQxFRM::CreateMenus() {
     File1->addSeparator();
     SavetoProjectFile1 = NewAction(File1, "SavetoProjectFile1",
                                    QStringLiteral("Save to Project File"), Qt::CTRL | Qt::Key_F2);
-    LoadFromProjectFile1 = NewAction(File1, "LoadFromProjectFile1",
-                                     QStringLiteral("Load From Project File"), Qt::CTRL | Qt::Key_F3);
+    LoadFromProjectFile1 =
+        NewAction(File1, "LoadFromProjectFile1", QStringLiteral("Load From Project File"),
+                  Qt::CTRL | Qt::Key_F3);
     File1->addSeparator();
-    LoadOptionByteFile1 = NewAction(File1, "LoadOptionByteFile1", QStringLiteral("Load Option Byte File"));
-    SaveOptionByte1 = NewAction(File1, "SaveOptionByte1", QStringLiteral("Save Option Byte to File"));
+    LoadOptionByteFile1 =
+        NewAction(File1, "LoadOptionByteFile1", QStringLiteral("Load Option Byte File"));
+    SaveOptionByte1 =
+        NewAction(File1, "SaveOptionByte1", QStringLiteral("Save Option Byte to File"));
     LoadOTPDataFile1 = NewAction(File1, "LoadOTPDataFile1", QStringLiteral("Load OTP Data File"));
-    SaveOTPDatatoFile1 = NewAction(File1, "SaveOTPDatatoFile1", QStringLiteral("Save OTP Data to File"));
+    SaveOTPDatatoFile1 =
+        NewAction(File1, "SaveOTPDatatoFile1", QStringLiteral("Save OTP Data to File"));
     LoadOTPDataFile1->setVisible(false);
     SaveOTPDatatoFile1->setVisible(false);
     File1->addSeparator();
@@ -248,27 +256,30 @@ void TTavrinKVQxFRM::CreateMenus() {
     BlankCheck1 = NewAction(Execute2, "BlankCheck1", QStringLiteral("&Blank Check"), Qt::Key_F7);
     EraseChip1 = NewAction(Execute2, "EraseChip1", QStringLiteral("&Erase Chip"), Qt::Key_F8);
     Programming1 = NewAction(Execute2, "Programming1", QStringLiteral("&Programming"), Qt::Key_F9);
-    VeriufyDownload1 = NewAction(Execute2, "VeriufyDownload1", QStringLiteral("&Verification"), Qt::Key_F10);
+    VeriufyDownload1 =
+        NewAction(Execute2, "VeriufyDownload1", QStringLiteral("&Verification"), Qt::Key_F10);
     Execute2->addSeparator();
     ReadOptionByte1 = NewAction(Execute2, "ReadOptionByte1", QStringLiteral("Read  Option Byte"),
                                 Qt::CTRL | Qt::Key_O);
-    WriteOptionByte1 = NewAction(Execute2, "WriteOptionByte1", QStringLiteral("Write &Option Byte"),
-                                 Qt::Key_F11);
+    WriteOptionByte1 =
+        NewAction(Execute2, "WriteOptionByte1", QStringLiteral("Write &Option Byte"), Qt::Key_F11);
     ShowOptionByte1 = NewAction(Execute2, "ShowOptionByte1", QStringLiteral("Show &Option Byte"));
     Execute2->addSeparator();
     ReadQL32xxChipID1 = NewAction(Execute2, "ReadQL32xxChipID1", QStringLiteral("&Read Chip ID"),
                                   Qt::CTRL | Qt::Key_I);
-    ReadChipMemory1 = NewAction(Execute2, "ReadChipMemory1", QStringLiteral("Read Chip Memory"),
-                                Qt::Key_F12);
+    ReadChipMemory1 =
+        NewAction(Execute2, "ReadChipMemory1", QStringLiteral("Read Chip Memory"), Qt::Key_F12);
     ReadOTPMemory1 = NewAction(Execute2, "ReadOTPMemory1", QStringLiteral("Read OTP Memory"));
-    WriteOTPDataMemory1 = NewAction(Execute2, "WriteOTPDataMemory1", QStringLiteral("Write OTP Memory"));
+    WriteOTPDataMemory1 =
+        NewAction(Execute2, "WriteOTPDataMemory1", QStringLiteral("Write OTP Memory"));
     ReadOTPMemory1->setVisible(false);
     WriteOTPDataMemory1->setVisible(false);
 
     ReadAddress1 = Named(bar->addMenu(QStringLiteral("Else")), "ReadAddress1");
     ReadAddress2 = NewAction(ReadAddress1, "ReadAddress2", QStringLiteral("Read Address"));
     ReadAddress1->addSeparator();
-    DoFirmwareUpgrade1 = NewAction(ReadAddress1, "DoFirmwareUpgrade1", QStringLiteral("Do Firmware Upgrade"));
+    DoFirmwareUpgrade1 =
+        NewAction(ReadAddress1, "DoFirmwareUpgrade1", QStringLiteral("Do Firmware Upgrade"));
     RestProgrammer1 = NewAction(ReadAddress1, "RestProgrammer1", QStringLiteral("Rest Programmer"));
 
     About1 = Named(new QAction(QStringLiteral("About"), this), "About1");
@@ -276,7 +287,8 @@ void TTavrinKVQxFRM::CreateMenus() {
     bar->addAction(About1);
 
     PopupMenu2 = Named(new QMenu(this), "PopupMenu2");
-    ClearInformation1 = NewAction(PopupMenu2, "ClearInformation1", QStringLiteral("Clear Information"));
+    ClearInformation1 =
+        NewAction(PopupMenu2, "ClearInformation1", QStringLiteral("Clear Information"));
     CopytoCli1 = NewAction(PopupMenu2, "CopytoCli1", QStringLiteral("Copy Information"));
     InfoMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(InfoMemo, &QWidget::customContextMenuRequested, this,
@@ -285,8 +297,9 @@ void TTavrinKVQxFRM::CreateMenus() {
     PopupMenuOTP = Named(new QMenu(this), "PopupMenuOTP");
     LoadFileOTP = NewAction(PopupMenuOTP, "LoadFileOTP", QStringLiteral("Load File"));
     EEPDataView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EEPDataView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenuOTP->popup(EEPDataView->viewport()->mapToGlobal(at)); });
+    connect(EEPDataView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenuOTP->popup(EEPDataView->viewport()->mapToGlobal(at));
+    });
 }
 
 QWidget* TTavrinKVQxFRM::CreateChipGroup() {
@@ -308,19 +321,20 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
     grid->addWidget(lbFlashSize, 1, 1);
     grid->addWidget(lbEEPSize, 1, 2);
 
-    RadioGpVolt = Named(new TRadioGroup(QStringLiteral(" 接口电平 "),
-                                        {QStringLiteral("3.3V"), QStringLiteral("5.0V")}, 1,
-                                        GroupBoxChip),
-                        "RadioGpVolt");
-    RadioGroupIF = Named(new TRadioGroup(QStringLiteral("接口"),
-                                         {QStringLiteral("Use SWD"), QStringLiteral("Use BSL")}, 0,
-                                         GroupBoxChip),
-                         "RadioGroupIF");
+    RadioGpVolt =
+        Named(new TRadioGroup(QStringLiteral(" 接口电平 "),
+                              {QStringLiteral("3.3V"), QStringLiteral("5.0V")}, 1, GroupBoxChip),
+              "RadioGpVolt");
+    RadioGroupIF = Named(
+        new TRadioGroup(QStringLiteral("接口"),
+                        {QStringLiteral("Use SWD"), QStringLiteral("Use BSL")}, 0, GroupBoxChip),
+        "RadioGroupIF");
     RadioGroupIF->setVisible(false);
-    RadioGroupBitF = Named(new TRadioGroup(QStringLiteral(" 编程速度 "),
-                                           {QStringLiteral("Slow SWCLK"), QStringLiteral("Fast SWCLK")},
-                                           1, GroupBoxChip),
-                           "RadioGroupBitF");
+    RadioGroupBitF =
+        Named(new TRadioGroup(QStringLiteral(" 编程速度 "),
+                              {QStringLiteral("Slow SWCLK"), QStringLiteral("Fast SWCLK")}, 1,
+                              GroupBoxChip),
+              "RadioGroupBitF");
     RadioGroupBitF->setVisible(false);
     grid->addWidget(RadioGpVolt, 2, 0, 1, 2);
     grid->addWidget(RadioGroupIF, 2, 2, 1, 2);
@@ -328,7 +342,8 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
 
     LabelBDR = NewLabel(GroupBoxChip, QStringLiteral("选择波特率： "), "LabelBDR");
     ComBoxBDR = Named(new QComboBox(GroupBoxChip), "ComBoxBDR");
-    ComBoxBDR->addItems({QStringLiteral("9600"), QStringLiteral("115200"), QStringLiteral("1000000")});
+    ComBoxBDR->addItems(
+        {QStringLiteral("9600"), QStringLiteral("115200"), QStringLiteral("1000000")});
     ComBoxBDR->setCurrentIndex(0);
     LabelBDR->setVisible(false);
     ComBoxBDR->setVisible(false);
@@ -340,7 +355,8 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
     ChkBoxEnROP->setVisible(false);
     CheckBoxOTP = NewCheck(GroupBoxChip, "CheckBoxOTP", QStringLiteral("Program OTP"), false);
     CheckBoxOTP->setVisible(false);
-    ButtonOpt = Named(new QPushButton(QStringLiteral("Set Option Byte"), GroupBoxChip), "ButtonOpt");
+    ButtonOpt =
+        Named(new QPushButton(QStringLiteral("Set Option Byte"), GroupBoxChip), "ButtonOpt");
     ButtonOpt->setVisible(false);
     grid->addWidget(ChkBoxBlkEr, 5, 0, 1, 2);
     grid->addWidget(ChkBoxEnROP, 5, 2, 1, 2);
@@ -361,7 +377,8 @@ QWidget* TTavrinKVQxFRM::CreateComGroup() {
     ComboBoxCOM->setProperty("sorted", true);
     ComboBoxCOM->setEditText(QStringLiteral("请选择通讯口......"));
     ComboBoxCOM->setMinimumWidth(170);
-    BitBtnFindDev = Named(new QPushButton(QStringLiteral("连接设备"), GroupBoxCom), "BitBtnFindDev");
+    BitBtnFindDev =
+        Named(new QPushButton(QStringLiteral("连接设备"), GroupBoxCom), "BitBtnFindDev");
     BitBtnFindDev->setMinimumHeight(36);
     FreshBtn = Named(new QPushButton(QStringLiteral("刷新列表"), GroupBoxCom), "FreshBtn");
     grid->addWidget(NewLabel(GroupBoxCom, QStringLiteral("选择设备：")), 0, 0);
@@ -384,7 +401,8 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
         grid->setVerticalSpacing(3);
         CheckBoxSN = NewCheck(TabSheet1, "CheckBoxSN", QStringLiteral("添加序列号功能"), false);
         CheckBoxSN->setToolTip(QStringLiteral("序列号只存储于Flash区域！"));
-        SNOrderChk = NewCheck(TabSheet1, "SNOrderChk", QStringLiteral("大端模式(Big Endian)"), true);
+        SNOrderChk =
+            NewCheck(TabSheet1, "SNOrderChk", QStringLiteral("大端模式(Big Endian)"), true);
         SNOrderChk->setEnabled(false);
         ChkBoxPCSN = NewCheck(TabSheet1, "ChkBoxPCSN", QStringLiteral("允许联机序列号"), false);
         ChkBoxPCSN->setEnabled(false);
@@ -401,7 +419,8 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
         AddrEdit = NewEdit(TabSheet1, "AddrEdit", QStringLiteral("0x08001FF0"), 10);
         const QLineEdit* edits[] = {SNEdit1, SNEdit2, SNEdit3, SNEdit4};
         for (int i = 0; i < 4; ++i) {
-            grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号%1初值：").arg(i + 1)), 2 + i, 0);
+            grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号%1初值：").arg(i + 1)), 2 + i,
+                            0);
             grid->addWidget(const_cast<QLineEdit*>(edits[i]), 2 + i, 1);
         }
         grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号增量：")), 6, 0);
@@ -434,7 +453,8 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
         grid->addWidget(SpinEditIn, 3, 1);
         grid->addWidget(NewLabel(TabSheet2, QStringLiteral("芯片取出延时(ms)：")), 4, 0);
         grid->addWidget(SpinEditOut, 4, 1);
-        ChkBoxRunSHT = NewCheck(TabSheet2, "ChkBoxRunSHT", QStringLiteral("Run and then Shut"), false);
+        ChkBoxRunSHT =
+            NewCheck(TabSheet2, "ChkBoxRunSHT", QStringLiteral("Run and then Shut"), false);
         SpinEditRTM = NewSpin(TabSheet2, "SpinEditRTM", 100, 2000, 10, 500);
         grid->addWidget(ChkBoxRunSHT, 5, 0);
         auto* rtm = new QHBoxLayout;
@@ -450,7 +470,8 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
     {
         auto* grid = new QGridLayout(TabSheet3);
         grid->setVerticalSpacing(3);
-        ChkBoxVDD = NewCheck(TabSheet3, "ChkBoxVDD", QStringLiteral("编程完成后关闭电源输出"), true);
+        ChkBoxVDD =
+            NewCheck(TabSheet3, "ChkBoxVDD", QStringLiteral("编程完成后关闭电源输出"), true);
         SpinEditVddTim = NewSpin(TabSheet3, "SpinEditVddTim", 100, 2000, 10, 100, 8);
         SpinEditRstTim = NewSpin(TabSheet3, "SpinEditRstTim", 10, 2000, 10, 100, 4);
         grid->addWidget(ChkBoxVDD, 0, 0, 1, 2);
@@ -458,14 +479,15 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
         grid->addWidget(SpinEditVddTim, 1, 1);
         grid->addWidget(NewLabel(TabSheet3, QStringLiteral("断电延时(ms)：")), 2, 0);
         grid->addWidget(SpinEditRstTim, 2, 1);
-        RadioGrpRST = Named(new TRadioGroup(QStringLiteral("复位信号（RESET）"),
-                                            {QStringLiteral("输出常低电平"),
-                                             QStringLiteral("关闭输出(高阻)"),
-                                             QStringLiteral("输出复位后关闭")},
-                                            0, TabSheet3),
-                            "RadioGrpRST");
+        RadioGrpRST =
+            Named(new TRadioGroup(QStringLiteral("复位信号（RESET）"),
+                                  {QStringLiteral("输出常低电平"), QStringLiteral("关闭输出(高阻)"),
+                                   QStringLiteral("输出复位后关闭")},
+                                  0, TabSheet3),
+                  "RadioGrpRST");
         grid->addWidget(RadioGrpRST, 3, 0, 1, 2);
-        CheckBoxRun = NewCheck(TabSheet3, "CheckBoxRun", QStringLiteral("编程完成后启动芯片"), false);
+        CheckBoxRun =
+            NewCheck(TabSheet3, "CheckBoxRun", QStringLiteral("编程完成后启动芯片"), false);
         grid->addWidget(CheckBoxRun, 4, 0, 1, 2);
         grid->setRowStretch(5, 1);
     }
@@ -552,7 +574,8 @@ void TTavrinKVQxFRM::CreateStatusBar() {
     setStatusBar(bar);
     StatusBarX = bar;
     const int widths[] = {160, 160, 300};
-    const QString texts[] = {QStringLiteral("文件校验和："), QStringLiteral("芯片校验和："), QString()};
+    const QString texts[] = {QStringLiteral("文件校验和："), QStringLiteral("芯片校验和："),
+                             QString()};
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = NewLabel(bar, texts[i]);
         statusPanels[i]->setObjectName(QStringLiteral("StatusBarX_Panel%1").arg(i));
@@ -634,8 +657,7 @@ void TTavrinKVQxFRM::ConnectHandlers() {
         });
         connect(comm, &TComm::OnReceiveError, this,
                 [s](uint32_t mask) { Guard([&] { SlotReceiveError(s, mask); }); });
-        connect(comm, &TComm::OnRequestHangup, this,
-                [s] { Guard([&] { SlotRequestHangup(s); }); });
+        connect(comm, &TComm::OnRequestHangup, this, [s] { Guard([&] { SlotRequestHangup(s); }); });
     }
 }
 
@@ -768,9 +790,13 @@ void TTavrinKVQxFRM::FormClose() {
 // ---------------------------------------------------------------------------------------
 // Information log
 
-void TTavrinKVQxFRM::AddInfo(const QString& text) { ::AddInfo(text); }
+void TTavrinKVQxFRM::AddInfo(const QString& text) {
+    ::AddInfo(text);
+}
 
-void TTavrinKVQxFRM::ClearInformation1Click() { InfoMemo->ClearLines(); }
+void TTavrinKVQxFRM::ClearInformation1Click() {
+    InfoMemo->ClearLines();
+}
 
 void TTavrinKVQxFRM::CopytoCli1Click() {
     const QString selected = InfoMemo->textCursor().selectedText();
@@ -781,15 +807,25 @@ void TTavrinKVQxFRM::CopytoCli1Click() {
     }
 }
 
-void TTavrinKVQxFRM::Timer1Timer() { TickSlotTimeouts(); }
+void TTavrinKVQxFRM::Timer1Timer() {
+    TickSlotTimeouts();
+}
 
 // ---------------------------------------------------------------------------------------
 // The other subsystems' view of the window
 
-QComboBox* TTavrinKVQxFRM::PortList() { return ComboBoxCOM; }
-QLabel* TTavrinKVQxFRM::InfoPanelLabel() { return InfoPanel; }
+QComboBox* TTavrinKVQxFRM::PortList() {
+    return ComboBoxCOM;
+}
+QLabel* TTavrinKVQxFRM::InfoPanelLabel() {
+    return InfoPanel;
+}
 void TTavrinKVQxFRM::SetStatusPanel(int index, const QString& text) {
     if (index >= 0 && index < 3) statusPanels[index]->setText(text);
 }
-QString TTavrinKVQxFRM::ChipFieldText() const { return MCUNameEdit->text(); }
-QString TTavrinKVQxFRM::ProductText() const { return ProductEdit->text(); }
+QString TTavrinKVQxFRM::ChipFieldText() const {
+    return MCUNameEdit->text();
+}
+QString TTavrinKVQxFRM::ProductText() const {
+    return ProductEdit->text();
+}

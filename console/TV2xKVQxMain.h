@@ -41,7 +41,7 @@ class THexViewModel;
 
 class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     Q_OBJECT
-public:
+  public:
     explicit TTavrinKVQxFRM(QWidget* parent = nullptr);
     ~TTavrinKVQxFRM() override;
 
@@ -274,12 +274,12 @@ public:
     TFileDialog SaveDialogPrj;
     TFileDialog OpenDialogPrj;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateComponents();
     QWidget* CreateButtonPanel();
     void CreateMenus();

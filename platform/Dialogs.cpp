@@ -10,7 +10,9 @@
 namespace Dialogs {
 namespace {
 
-QWidget* Parent() { return QApplication::activeWindow(); }
+QWidget* Parent() {
+    return QApplication::activeWindow();
+}
 
 int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, Title(), text, buttons, Parent());
@@ -18,7 +20,7 @@ int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButton
 }
 
 class QtService : public Service {
-public:
+  public:
     void Message(const QString& text) override { Box(QMessageBox::NoIcon, text, QMessageBox::Ok); }
     void Information(const QString& text) override {
         Box(QMessageBox::Information, text, QMessageBox::Ok);
@@ -59,8 +61,12 @@ Service* current = nullptr;
 
 }  // namespace
 
-Service& Current() { return current ? *current : qtService; }
-void Install(Service* service) { current = service; }
+Service& Current() {
+    return current ? *current : qtService;
+}
+void Install(Service* service) {
+    current = service;
+}
 
 QString Title() {
     const QString name = QApplication::applicationDisplayName();

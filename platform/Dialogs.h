@@ -10,7 +10,7 @@ class TFileDialog;
 namespace Dialogs {
 
 class Service {
-public:
+  public:
     virtual ~Service() = default;
     // A plain box with one OK button.
     virtual void Message(const QString& text) = 0;
@@ -33,13 +33,27 @@ Service& Current();
 // Installs a service (nullptr restores the Qt service). The caller keeps ownership.
 void Install(Service* service);
 
-inline void Message(const QString& text) { Current().Message(text); }
-inline void Information(const QString& text) { Current().Information(text); }
-inline void Error(const QString& text) { Current().Error(text); }
-inline bool OkAbort(const QString& text) { return Current().OkAbort(text); }
-inline bool YesAbort(const QString& text) { return Current().YesAbort(text); }
-inline bool ExecFile(TFileDialog& dialog) { return Current().ExecFile(dialog); }
-inline int ExecForm(QDialog& form) { return Current().ExecForm(form); }
+inline void Message(const QString& text) {
+    Current().Message(text);
+}
+inline void Information(const QString& text) {
+    Current().Information(text);
+}
+inline void Error(const QString& text) {
+    Current().Error(text);
+}
+inline bool OkAbort(const QString& text) {
+    return Current().OkAbort(text);
+}
+inline bool YesAbort(const QString& text) {
+    return Current().YesAbort(text);
+}
+inline bool ExecFile(TFileDialog& dialog) {
+    return Current().ExecFile(dialog);
+}
+inline int ExecForm(QDialog& form) {
+    return Current().ExecForm(form);
+}
 
 // The box title: the application title.
 QString Title();

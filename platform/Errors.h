@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 class EAppError : public std::runtime_error {
-public:
+  public:
     explicit EAppError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& Message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

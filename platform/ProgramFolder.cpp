@@ -13,4 +13,6 @@ QString ProgramFolder() {
     return folder;
 }
 
-void SetProgramFolder(const QString& folder) { overrideFolder = folder; }
+void SetProgramFolder(const QString& folder) {
+    overrideFolder = folder;
+}

@@ -9,8 +9,8 @@
 void SaveFileSafely(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2")
-                              .arg(fileName, file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
     }
 }
 

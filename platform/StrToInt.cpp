@@ -70,4 +70,6 @@ int32_t StrToInt(const QString& text) {
     return static_cast<int32_t>(static_cast<uint32_t>(Parse(text, 8, 0x7FFFFFFFu)));
 }
 
-int64_t StrToInt64(const QString& text) { return Parse(text, 16, 0x7FFFFFFFFFFFFFFFull); }
+int64_t StrToInt64(const QString& text) {
+    return Parse(text, 16, 0x7FFFFFFFFFFFFFFFull);
+}

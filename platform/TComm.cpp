@@ -9,7 +9,9 @@ TComm::TComm(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &TComm::HandleError);
 }
 
-TComm::~TComm() { ClosePort(); }
+TComm::~TComm() {
+    ClosePort();
+}
 
 QString TComm::DevicePath(const QString& name) {
     return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;

@@ -9,7 +9,7 @@
 
 class TComm : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxChunk = 2048;
 
     explicit TComm(QObject* parent = nullptr);
@@ -31,12 +31,12 @@ public:
     // The device path that CommName stands for: a name without '/' lies in /dev.
     static QString DevicePath(const QString& name);
 
-signals:
+  signals:
     void OnReceiveData(const uint8_t* buffer, uint16_t bufferLength);
     void OnReceiveError(uint32_t eventMask);
     void OnRequestHangup();
 
-private:
+  private:
     void ReadAvailable();
     void HandleError(QSerialPort::SerialPortError error);
 

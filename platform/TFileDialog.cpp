@@ -4,7 +4,9 @@
 
 #include "platform/Dialogs.h"
 
-bool TFileDialog::Execute() { return Dialogs::ExecFile(*this); }
+bool TFileDialog::Execute() {
+    return Dialogs::ExecFile(*this);
+}
 
 QStringList TFileDialog::QtFilters() const {
     const QStringList parts = Filter.split(QLatin1Char('|'));

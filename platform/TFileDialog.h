@@ -5,12 +5,15 @@
 #include <QStringList>
 
 class TFileDialog {
-public:
+  public:
     enum DialogKind { Open, Save };
 
     TFileDialog(DialogKind kind, QString title, QString filter, int filterIndex, QString defaultExt)
-        : Kind(kind), Title(std::move(title)), Filter(std::move(filter)),
-          FilterIndex(filterIndex), DefaultExt(std::move(defaultExt)) {}
+        : Kind(kind),
+          Title(std::move(title)),
+          Filter(std::move(filter)),
+          FilterIndex(filterIndex),
+          DefaultExt(std::move(defaultExt)) {}
 
     // Runs the dialog; true when confirmed, with FileName and FilterIndex (1-based) set.
     bool Execute();

@@ -6,7 +6,7 @@
 
 class TGauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TGauge(QWidget* parent = nullptr);
 
     int Progress() const { return progress_; }
@@ -18,10 +18,10 @@ public:
 
     QSize sizeHint() const override { return {160, 22}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int progress_ = 0;
     int max_ = 100;
     QColor foreColor_ = Qt::blue;

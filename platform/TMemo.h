@@ -5,7 +5,7 @@
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit TMemo(QWidget* parent = nullptr);
 
     void AddLine(const QString& line);
@@ -14,6 +14,6 @@ public:
     QString Line(int index) const;
     QStringList Lines() const;
 
-private:
+  private:
     int lineCount_ = 0;
 };

@@ -20,7 +20,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int i
     });
 }
 
-int TRadioGroup::ItemIndex() const { return group_.checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return group_.checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (index == ItemIndex()) return;
@@ -33,7 +35,9 @@ void TRadioGroup::SetItemIndex(int index) {
     group_.button(index)->setChecked(true);
 }
 
-int TRadioGroup::Count() const { return static_cast<int>(group_.buttons().size()); }
+int TRadioGroup::Count() const {
+    return static_cast<int>(group_.buttons().size());
+}
 
 QRadioButton* TRadioGroup::Item(int index) const {
     return qobject_cast<QRadioButton*>(group_.button(index));

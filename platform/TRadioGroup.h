@@ -10,7 +10,7 @@ class QRadioButton;
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     TRadioGroup(const QString& caption, const QStringList& items, int itemIndex,
                 QWidget* parent = nullptr);
 
@@ -19,9 +19,9 @@ public:
     int Count() const;
     QRadioButton* Item(int index) const;
 
-signals:
+  signals:
     void Click();
 
-private:
+  private:
     QButtonGroup group_;
 };

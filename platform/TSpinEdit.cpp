@@ -23,4 +23,6 @@ void TSpinEdit::SetValue(int value) {
     lineEdit()->setText(QString::number(QSpinBox::value()));
 }
 
-void TSpinEdit::SetMaxLength(int length) { lineEdit()->setMaxLength(length); }
+void TSpinEdit::SetMaxLength(int length) {
+    lineEdit()->setMaxLength(length);
+}

@@ -5,7 +5,7 @@
 
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     TSpinEdit(int minValue, int maxValue, int increment, int startValue, QWidget* parent = nullptr);
 
     // The value as the operator sees it, held within the range.

@@ -12,10 +12,18 @@ QString Format(const char* format, std::time_t when) {
 
 }  // namespace
 
-QString LongTimeStr(std::time_t when) { return Format("%X", when); }
-QString ShortDateStr(std::time_t when) { return Format("%x", when); }
-QString LongTimeStr() { return LongTimeStr(std::time(nullptr)); }
-QString ShortDateStr() { return ShortDateStr(std::time(nullptr)); }
+QString LongTimeStr(std::time_t when) {
+    return Format("%X", when);
+}
+QString ShortDateStr(std::time_t when) {
+    return Format("%x", when);
+}
+QString LongTimeStr() {
+    return LongTimeStr(std::time(nullptr));
+}
+QString ShortDateStr() {
+    return ShortDateStr(std::time(nullptr));
+}
 
 QString FileNameSafe(QString text) {
     for (QChar& c : text) {

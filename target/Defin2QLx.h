@@ -106,8 +106,8 @@ struct TResultCounters {
 
 // ---- application-wide references ------------------------------------------------------
 struct TAppContext {
-    QString AppPath;                         // program folder, ending in '/'
-    TMemo* LogMemo = nullptr;                // the information log
+    QString AppPath;                        // program folder, ending in '/'
+    TMemo* LogMemo = nullptr;               // the information log
     TMainFormApi* TavrinKVQxFRM = nullptr;  // the main window, as the other subsystems see it
 };
 

@@ -4,13 +4,14 @@
 
 namespace {
 
-uint32_t state = static_cast<uint32_t>(
-                     std::chrono::steady_clock::now().time_since_epoch().count()) |
-                 1u;
+uint32_t state =
+    static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
 
 }  // namespace
 
-void SeedRandom(uint32_t seed) { state = seed ? seed : 1u; }
+void SeedRandom(uint32_t seed) {
+    state = seed ? seed : 1u;
+}
 
 uint8_t RandomByte() {
     // xorshift32

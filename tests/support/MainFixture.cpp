@@ -28,7 +28,9 @@ void MainFixture::TearDown() {
     ResetSharedRecords(true);
 }
 
-void MainFixture::StartUp() { form->FormShow(); }
+void MainFixture::StartUp() {
+    form->FormShow();
+}
 
 void MainFixture::ProcessEvents(int milliseconds) {
     QElapsedTimer t;
@@ -48,7 +50,9 @@ bool MainFixture::WaitFor(const std::function<bool()>& condition, int millisecon
     return true;
 }
 
-QStringList MainFixture::LogLines() const { return form->InfoMemo->Lines(); }
+QStringList MainFixture::LogLines() const {
+    return form->InfoMemo->Lines();
+}
 
 QStringList MainFixture::LogTexts() const {
     static const QRegularExpression prefix(QStringLiteral("^> \\S+ "));

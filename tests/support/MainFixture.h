@@ -10,13 +10,14 @@
 
 #include "console/About.h"
 #include "console/TV2xKVQxMain.h"
+#include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
 #include "target/ChipSelectHCx.h"
 #include "target/HCxCfgSet.h"
 #include "target/SetOfsAddr.h"
 
 class MainFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -36,6 +37,6 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<TTavrinKVQxFRM> form;
 
-private:
+  private:
     QTemporaryDir dir_;
 };

@@ -2,14 +2,20 @@
 
 #include <QDialog>
 
-ScriptedDialogs::ScriptedDialogs() { Dialogs::Install(this); }
-ScriptedDialogs::~ScriptedDialogs() { Dialogs::Install(nullptr); }
+ScriptedDialogs::ScriptedDialogs() {
+    Dialogs::Install(this);
+}
+ScriptedDialogs::~ScriptedDialogs() {
+    Dialogs::Install(nullptr);
+}
 
 void ScriptedDialogs::ChooseFile(const QString& path, int filterIndex) {
     files.push_back([path, filterIndex](TFileDialog& d) {
         d.FileName = path;
-        if (filterIndex > 0) d.FilterIndex = filterIndex;
-        else if (d.FilterIndex <= 0) d.FilterIndex = 1;
+        if (filterIndex > 0)
+            d.FilterIndex = filterIndex;
+        else if (d.FilterIndex <= 0)
+            d.FilterIndex = 1;
         return true;
     });
 }
@@ -42,11 +48,15 @@ bool ScriptedDialogs::NextAnswer() {
     return a;
 }
 
-void ScriptedDialogs::Message(const QString& text) { Record(QStringLiteral("Message"), text); }
+void ScriptedDialogs::Message(const QString& text) {
+    Record(QStringLiteral("Message"), text);
+}
 void ScriptedDialogs::Information(const QString& text) {
     Record(QStringLiteral("Information"), text);
 }
-void ScriptedDialogs::Error(const QString& text) { Record(QStringLiteral("Error"), text); }
+void ScriptedDialogs::Error(const QString& text) {
+    Record(QStringLiteral("Error"), text);
+}
 bool ScriptedDialogs::OkAbort(const QString& text) {
     Record(QStringLiteral("OkAbort"), text);
     return NextAnswer();

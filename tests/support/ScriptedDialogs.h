@@ -9,9 +9,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TFileDialog.h"
+#include "support/QtPrinters.h"
 
 class ScriptedDialogs : public Dialogs::Service {
-public:
+  public:
     struct Shown {
         QString kind;  // "Message", "Information", "Error", "OkAbort", "YesAbort"
         QString text;
@@ -52,7 +53,7 @@ public:
     // Optional: runs whenever a box is shown (e.g. to let events happen meanwhile).
     std::function<void(const Shown&)> onShown;
 
-private:
+  private:
     bool NextAnswer();
     void Record(const QString& kind, const QString& text);
 };

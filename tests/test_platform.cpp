@@ -1,0 +1,112 @@
+// The stand-ins for the original's components: gauge, spin edit, radio group, memo,
+// file dialog filters, time texts.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+#include "platform/GbkText.h"
+#include "platform/TFileDialog.h"
+#include "platform/TGauge.h"
+#include "platform/TMemo.h"
+#include "platform/TRadioGroup.h"
+#include "platform/TSpinEdit.h"
+#include "platform/TimeFormat.h"
+
+TEST(TGauge, PositionHeldWithinMaximum) {
+    TGauge g;
+    g.SetMaxValue(100);
+    g.SetProgress(150);
+    EXPECT_EQ(g.Progress(), 100);
+    g.SetProgress(-3);
+    EXPECT_EQ(g.Progress(), 0);
+    g.SetProgress(80);
+    g.SetMaxValue(50);  // lowering the maximum lowers the position
+    EXPECT_EQ(g.Progress(), 50);
+    g.SetMaxValue(500);
+    EXPECT_EQ(g.Progress(), 50);
+}
+
+TEST(TSpinEdit, ValueIsTheTextInRange) {
+    TSpinEdit spin(300, 1500, 10, 500);
+    EXPECT_EQ(spin.Value(), 500);
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"720", 720},    {"abc", 300}, {"", 300},
+                 {"99999", 1500}, {"12", 300},  {" 400 ", 400}};
+    for (const Case& c : cases) {
+        spin.findChild<QLineEdit*>()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(spin.Value(), c.value) << c.text;
+    }
+    spin.SetValue(0);
+    EXPECT_EQ(spin.Value(), 300);
+    spin.SetValue(2000);
+    EXPECT_EQ(spin.Value(), 1500);
+}
+
+TEST(TRadioGroup, ClickOnEveryChangeOfSelection) {
+    TRadioGroup group(QStringLiteral("g"),
+                      {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 0);
+    QSignalSpy clicks(&group, &TRadioGroup::Click);
+    EXPECT_EQ(group.ItemIndex(), 0);
+    group.SetItemIndex(2);
+    EXPECT_EQ(group.ItemIndex(), 2);
+    EXPECT_EQ(clicks.count(), 1);
+    group.SetItemIndex(2);  // no change, no click
+    EXPECT_EQ(clicks.count(), 1);
+    group.Item(1)->click();  // the operator's click
+    EXPECT_EQ(group.ItemIndex(), 1);
+    EXPECT_EQ(clicks.count(), 2);
+    group.SetItemIndex(-1);
+    EXPECT_EQ(group.ItemIndex(), -1);
+    group.SetItemIndex(0);
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST(TMemo, LinesAreCountedAsAppended) {
+    TMemo memo;
+    EXPECT_EQ(memo.LineCount(), 0);
+    memo.AddLine(QString());
+    EXPECT_EQ(memo.LineCount(), 1);
+    EXPECT_EQ(memo.Lines(), QStringList{QString()});
+    memo.AddLine(QStringLiteral("二"));
+    memo.AddLine(QStringLiteral("three"));
+    EXPECT_EQ(memo.Lines(),
+              (QStringList{QString(), QStringLiteral("二"), QStringLiteral("three")}));
+    EXPECT_EQ(memo.Line(2), QStringLiteral("three"));
+    memo.ClearLines();
+    EXPECT_EQ(memo.LineCount(), 0);
+    EXPECT_TRUE(memo.Lines().isEmpty());
+}
+
+TEST(TFileDialog, FiltersKeepTheirRealPatterns) {
+    TFileDialog prj(TFileDialog::Save, QString(),
+                    QStringLiteral("Tavrinxx Project File(*.tvjj)|*.tvj"), 0,
+                    QStringLiteral("tvj"));
+    EXPECT_EQ(prj.QtFilters(), QStringList{QStringLiteral("Tavrinxx Project File (*.tvj)")});
+    TFileDialog obj(
+        TFileDialog::Open, QString(),
+        QStringLiteral("All Files (*.*)|*.*|All Hex/Binary Files (*.Hex,*.S**,*.mot,*.Bin)|"
+                       "*.Hex;*.S1*;*.mot;*.srec;*.Bin"),
+        5, QStringLiteral("*.BIN"));
+    EXPECT_EQ(
+        obj.QtFilters(),
+        (QStringList{QStringLiteral("All Files (*.*)"),
+                     QStringLiteral("All Hex/Binary Files (*.Hex *.S1* *.mot *.srec *.Bin)")}));
+    EXPECT_EQ(obj.DefaultSuffix(), QStringLiteral("BIN"));
+}
+
+TEST(TimeFormat, FileNameSafeReplacesSeparators) {
+    EXPECT_EQ(FileNameSafe(QStringLiteral("2026/12-14 09:05:07")),
+              QStringLiteral("2026_12_14 09_05_07"));
+}
+
+TEST(GbkText, RoundTripAndBytes) {
+    const QString text = QStringLiteral("芯片1 OK");
+    const QByteArray bytes = ToGbk(text);
+    EXPECT_EQ(bytes, QByteArray("\xD0\xBE\xC6\xAC"
+                                "1 OK"));
+    EXPECT_EQ(FromGbk(bytes), text);
+}
