@@ -29,7 +29,7 @@
 #include "link/IniCmdCalS.h"
 #include "link/ParsRxPktRT.h"
 #include "link/TVxFmWrUpRTX.h"
-#include "link/TavrinComSX.h"
+#include "link/ComPortList.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/ProgramFolder.h"

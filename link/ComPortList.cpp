@@ -1,0 +1,3 @@
+#include "link/ComPortList.h"
+
+void ListComPorts(QComboBox*) {}
