@@ -2,5 +2,3 @@
 
 void TTavrinKVQxFRM::FreshBtnClick() {}
 void TTavrinKVQxFRM::BitBtnFindDevClick() {}
-void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {}
-void TTavrinKVQxFRM::RestProgrammer1Click() {}

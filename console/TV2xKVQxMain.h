@@ -4,7 +4,8 @@
 // as Qt object names. The handlers live in the console files of their subject:
 //   TV2xKVQxMain.cpp       construction, start-up, shut-down, information log
 //   MainChip.cpp           chip choice, per-chip controls, protection dialog
-//   MainLink.cpp           port events, port list, device search, firmware menu items
+//   MainLink.cpp           port list and device search
+//   MainFirmware.cpp       firmware upgrade and programmer reset menu items
 //   MainChipCommands.cpp   chip command handlers
 //   MainSettings.cpp       settings collection
 //   MainViews.cpp          memory views and checksum display
@@ -64,7 +65,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void RadioGroupIFClick();
     void ButtonOptClick();
 
-    // ---- ports, device search, firmware (MainLink.cpp) ----
+    // ---- ports and device search (MainLink.cpp), firmware (MainFirmware.cpp) ----
     void FreshBtnClick();
     void BitBtnFindDevClick();
     void DoFirmwareUpgrade1Click();
