@@ -1,6 +1,36 @@
 #include "link/RamCode.h"
 
+#include <QString>
+#include <span>
+
+#include "link/RamLoaderImages.h"
+#include "target/Defin2QLx.h"
+
+namespace {
+
+struct TRamCodeRule {
+    const char* Prefixes[2];
+    std::span<const uint8_t> Image;
+};
+
+// First match on the first seven characters; every other name takes UrtRamCode2.
+constexpr TRamCodeRule kRamCodeRules[] = {
+    {{"HC32F00", "HC32L10"}, UrtRamCode1},
+    {{"HC32L15", "HC32F14"}, UrtRamCode0},
+    {{"HC32L16", "HC32L18"}, UartRamCode18X},
+};
+
+}  // namespace
+
 void GetRamCode(const uint8_t*& Code, uint16_t& Len) {
-    Code = nullptr;
-    Len = 0;
+    std::span<const uint8_t> image = UrtRamCode2;
+    for (const TRamCodeRule& rule : kRamCodeRules) {
+        if (ChipParams.ChipName.startsWith(QLatin1String(rule.Prefixes[0])) ||
+            ChipParams.ChipName.startsWith(QLatin1String(rule.Prefixes[1]))) {
+            image = rule.Image;
+            break;
+        }
+    }
+    Code = image.data();
+    Len = static_cast<uint16_t>(image.size());
 }

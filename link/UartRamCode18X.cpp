@@ -1,0 +1,4 @@
+#include "link/RamLoaderImages.h"
+
+constexpr std::array<uint8_t, kUartRamCode18XLen> UartRamCode18X =
+    MakeRamLoaderImage<kUartRamCode18XLen>(0x38);
