@@ -1,7 +1,9 @@
 #pragma once
 // Option bytes and read protection, and the protection dialog.
 #include <QDialog>
+#include <QString>
 #include <cstdint>
+#include <vector>
 
 // Marker words of the protection levels and of data encryption.
 constexpr uint32_t Level1Marker = 0x5A5A1111;
@@ -11,11 +13,23 @@ constexpr uint32_t EncryptMarker = 0x5A5A3333;
 // Option bytes 0..127 := 0xFF.
 void ClearOptionBytes();
 // Turns the protection request into option bytes and flags (series 0x30 and above).
+// For series 0x40 and above the request is ChkBoxEnROP as the settings collection
+// took it into ReadProtectEnabled just before.
 void ApplyProtectOption();
 // Reads the protection words out of an HC32F460 flash image.
 void TakeProtectWordsFromImage();
 // OptSum and OptSumInv of the present option bytes.
 void CalcOptSum();
+
+// The security code bytes of a text of hexadecimal pairs: spaces between pairs are
+// optional, a lone digit is a byte below 16, other characters count as digit 0.
+std::vector<uint8_t> SecurityCodeBytes(const QString& Text);
+
+// The user's default security code: upper-case pairs separated by single spaces.
+// It is a secret of the production line: never write it to the log.
+QString DefaultSecurityCode();
+// Where the default security code is kept in the user's settings.
+extern const QString kSecurityCodeSettingKey;
 
 class QCheckBox;
 class QLabel;
@@ -25,8 +39,17 @@ class TRadioGroup;
 
 class THC32xOptSetFrm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit THC32xOptSetFrm(QWidget* parent = nullptr);
+
+    // Shows the protection request and the security code of the option bytes.
+    void FormShow();
+    // A new level brings its security code text.
+    void RadioGroupROPClick();
+    // The confirmation: writes the request into the option bytes and the flags.
+    void BitBtnOKClick();
+    // value(Lo) + 16 value(Hi); characters that are no hexadecimal digit count as 0.
+    static uint8_t HexDigitsToByte(QChar Lo, QChar Hi);
 
     TRadioGroup* RadioGroupROP;
     QCheckBox* ChkBoxEnCryp;
@@ -34,6 +57,9 @@ public:
     QLineEdit* EditSecuKey;
     QPushButton* BitBtnOK;
     QPushButton* BitBtnNO;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern THC32xOptSetFrm* HC32xOptSetFrm;

@@ -1,0 +1,410 @@
+// Option bytes and read protection: the protection dialog, the rules applied before
+// every command, the protection words of an HC32F460 image, the option-byte sum and the
+// security code texts.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+#include "platform/TRadioGroup.h"
+#include "support/MainFixture.h"
+#include "target/Defin2QLx.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const QString kDefaultCode = QStringLiteral("3C 0D 71 A4 E9 26 8B 50 D7 1F 62 B8");
+const Bytes kDefaultCodeBytes = {0x3C, 0x0D, 0x71, 0xA4, 0xE9, 0x26,
+                                 0x8B, 0x50, 0xD7, 0x1F, 0x62, 0xB8};
+const Bytes kLevel1 = {0x11, 0x11, 0x5A, 0x5A};
+const Bytes kLevel2 = {0x22, 0x22, 0x5A, 0x5A};
+const Bytes kEncrypt = {0x33, 0x33, 0x5A, 0x5A};
+
+Bytes OptionBytes(int from, int to) {
+    return Bytes(TargetImages.OptionBytes.begin() + from, TargetImages.OptionBytes.begin() + to);
+}
+Bytes Filled(int count, uint8_t value) {
+    return Bytes(count, value);
+}
+
+// A recognisable option-byte image: byte i = i XOR 0xA5.
+void PatternOptionBytes() {
+    for (int i = 0; i < 256; ++i) TargetImages.OptionBytes[i] = uint8_t(i ^ 0xA5);
+}
+Bytes Pattern(int from, int to) {
+    Bytes b;
+    for (int i = from; i < to; ++i) b.push_back(uint8_t(i ^ 0xA5));
+    return b;
+}
+
+}  // namespace
+
+class ProtectionTest : public MainFixture {
+  protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        // Keep the user's own settings out of the tests.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrin410KVQ"),
+                  QStringLiteral("Tavrin410KVQ"))
+            .remove(kSecurityCodeSettingKey);
+    }
+
+    // An HC32F4 model as the chip dialog leaves it.
+    void ChooseF460() {
+        dialogs.forms.push_back([](QDialog&) {
+            THC32xChipSelFm& d = *HC32xChipSelFm;
+            d.ListBoxSeries->setCurrentRow(4);
+            d.ListBoxChips->setCurrentRow(3);
+            d.BitBtnOK->click();
+        });
+        form->DevButtonClick();
+        ASSERT_EQ(ChipParams.ChipName, QStringLiteral("HC32F460PETB"));
+    }
+
+    THC32xOptSetFrm& Dialog() { return *HC32xOptSetFrm; }
+
+    // The protection button with a level, encryption and code confirmed by OK. A null
+    // code keeps the text that the level brought.
+    void Confirm(int level, bool encrypt, const char* code = nullptr) {
+        dialogs.forms.push_back([=, this](QDialog&) {
+            Dialog().RadioGroupROP->SetItemIndex(level);
+            Dialog().ChkBoxEnCryp->setChecked(encrypt);
+            if (code) Dialog().EditSecuKey->setText(QString::fromLatin1(code));
+            Dialog().BitBtnOK->click();
+        });
+        form->ButtonOpt->click();
+    }
+
+  private:
+    QTemporaryDir settingsDir_;
+};
+
+TEST_F(ProtectionTest, LevelOneWithEncryptionAndTheDefaultCode) {
+    StartUp();
+    ChooseF460();
+    ASSERT_FALSE(form->ButtonOpt->isHidden());
+    Confirm(1, true);
+    EXPECT_EQ(OptionBytes(0, 4), kLevel1);
+    EXPECT_EQ(OptionBytes(4, 28), Filled(24, 0xFF));
+    EXPECT_EQ(OptionBytes(28, 40), kDefaultCodeBytes);
+    EXPECT_EQ(OptionBytes(40, 48), Filled(8, 0xFF));
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 0x81);
+    EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30, 0x30);
+    // The security code is a secret of the line: never in the log.
+    for (const QString& line : LogLines()) EXPECT_FALSE(line.contains(QStringLiteral("3C 0D")));
+
+    // Before the next command the level's marker stays and bytes 16..27 are 0xFF.
+    CtrlSettings.ReadProtectEnabled = 0;
+    ApplyProtectOption();
+    EXPECT_EQ(OptionBytes(0, 4), kLevel1);
+    EXPECT_EQ(OptionBytes(16, 28), Filled(12, 0xFF));
+    EXPECT_EQ(OptionBytes(28, 40), kDefaultCodeBytes);
+}
+
+TEST_F(ProtectionTest, LevelTwoDropsTheCodeBeforeTheCommand) {
+    StartUp();
+    ChooseF460();
+    Confirm(2, false, "01 02 03 04 05 06 07 08 09 0A 0B 0C");
+    EXPECT_EQ(OptionBytes(4, 8), kLevel2);
+    EXPECT_EQ(OptionBytes(8, 12), kEncrypt);
+    EXPECT_EQ(OptionBytes(28, 40), Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 2);
+    ApplyProtectOption();
+    EXPECT_EQ(OptionBytes(16, 28), Filled(12, 0x00));
+    EXPECT_EQ(OptionBytes(28, 40), Filled(12, 0xFF));
+    EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30, 0x10);
+}
+
+TEST_F(ProtectionTest, LevelZeroWithoutEncryption) {
+    StartUp();
+    ChooseF460();
+    CtrlSettings.CtrlFlags2 = 0x30;
+    PatternOptionBytes();
+    Confirm(0, false, "AA BB");
+    EXPECT_EQ(OptionBytes(0, 8), Filled(8, 0xFF));
+    EXPECT_EQ(OptionBytes(8, 12), kEncrypt);
+    EXPECT_EQ(OptionBytes(12, 28), Filled(16, 0xFF));
+    EXPECT_EQ(OptionBytes(28, 30), Bytes({0xAA, 0xBB}));
+    EXPECT_EQ(OptionBytes(30, 48), Filled(18, 0xFF));
+    EXPECT_EQ(OptionBytes(48, 256), Pattern(48, 256));  // beyond the dialog's bytes
+    EXPECT_EQ(CtrlSettings.CtrlFlags2, 0);
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 0);
+}
+
+TEST_F(ProtectionTest, ShowingAgainShowsTheConfirmedChoice) {
+    StartUp();
+    ChooseF460();
+    Confirm(1, true, "12 34 56 78 9A BC DE F0 11 22 33 44");
+    int level = -1;
+    bool encrypt = false;
+    QString code;
+    dialogs.forms.push_back([&](QDialog&) {
+        level = Dialog().RadioGroupROP->ItemIndex();
+        encrypt = Dialog().ChkBoxEnCryp->isChecked();
+        code = Dialog().EditSecuKey->text();
+    });
+    form->ButtonOpt->click();
+    EXPECT_EQ(level, 1);
+    EXPECT_TRUE(encrypt);
+    EXPECT_EQ(code, QStringLiteral("12 34 56 78 9A BC DE F0 11 22 33 44 "));
+}
+
+// A level that changes when shown brings its code text; a protection request from an
+// image selects the level on show.
+TEST_F(ProtectionTest, LevelTextsAndTheDefaultCodeSetting) {
+    StartUp();
+    ChooseF460();
+    QStringList texts;
+    auto script = [&](QDialog&) {
+        for (int item : {1, 0, 2, 1}) {
+            Dialog().RadioGroupROP->SetItemIndex(item);
+            texts << Dialog().EditSecuKey->text();
+        }
+    };
+    dialogs.forms.push_back(script);
+    form->ButtonOpt->click();
+    const QString blank = QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF");
+    EXPECT_EQ(texts, QStringList({kDefaultCode, blank, blank, kDefaultCode}));
+
+    // The operator's own default code, from the user's settings.
+    const QString own = QStringLiteral("01 23 45 67 89 AB CD EF 10 32 54 76");
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrin410KVQ"),
+              QStringLiteral("Tavrin410KVQ"))
+        .setValue(kSecurityCodeSettingKey, own);
+    EXPECT_EQ(DefaultSecurityCode(), own);
+    texts.clear();
+    dialogs.forms.push_back(script);
+    form->ButtonOpt->click();
+    EXPECT_EQ(texts, QStringList({own, blank, blank, own}));
+
+    // Shown with a level from elsewhere (an image's words): the show selects it.
+    CtrlSettings.ProtectFlags = 0x82;
+    int shownLevel = -1;
+    bool encrypt = false;
+    dialogs.forms.push_back([&](QDialog&) {
+        shownLevel = Dialog().RadioGroupROP->ItemIndex();
+        encrypt = Dialog().ChkBoxEnCryp->isChecked();
+    });
+    form->ButtonOpt->click();
+    EXPECT_EQ(shownLevel, 2);
+    EXPECT_TRUE(encrypt);
+}
+
+TEST_F(ProtectionTest, CancelAndCloseBoxChangeNothing) {
+    StartUp();
+    ChooseF460();
+    PatternOptionBytes();
+    CtrlSettings.CtrlFlags2 = 0x04;
+    CtrlSettings.ProtectFlags = 0;
+    dialogs.forms.push_back([this](QDialog&) {
+        Dialog().RadioGroupROP->SetItemIndex(2);
+        Dialog().ChkBoxEnCryp->setChecked(true);
+        Dialog().BitBtnNO->click();
+    });
+    dialogs.forms.push_back([this](QDialog& d) {
+        Dialog().RadioGroupROP->SetItemIndex(1);
+        d.close();
+    });
+    form->ButtonOpt->click();
+    form->ButtonOpt->click();
+    EXPECT_EQ(OptionBytes(0, 256), Pattern(0, 256));
+    EXPECT_EQ(CtrlSettings.CtrlFlags2, 0x04);
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 0);
+}
+
+TEST_F(ProtectionTest, DialogOnlyForSeries30AfterAChoice) {
+    StartUp();
+    struct Case {
+        uint8_t selected;
+        uint8_t code;
+    };
+    for (const Case c : {Case{0, 0x30}, Case{1, 0x32}, Case{1, 0x40}, Case{1, 0x80}}) {
+        SCOPED_TRACE(c.code);
+        ChipParams.ChipSelected = c.selected;
+        ChipParams.ChipSeriesCode = c.code;
+        dialogs.forms.push_back([](QDialog&) { ADD_FAILURE() << "dialog shown"; });
+        form->ButtonOptClick();
+        dialogs.forms.clear();
+    }
+}
+
+TEST_F(ProtectionTest, MoreThanTwelveCodeBytesContinueAfterTheCode) {
+    StartUp();
+    ChooseF460();
+    Confirm(0, true, "112233445566778899AABBCCDDEEFF0102");  // 34 digits, 17 bytes
+    EXPECT_EQ(OptionBytes(28, 45), Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
+                                          0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01, 0x02}));
+    EXPECT_EQ(OptionBytes(45, 48), Filled(3, 0xFF));
+}
+
+TEST(SecurityCodeText, Bytes) {
+    struct Case {
+        const char* text;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"F5 1 2C", {0xF5, 0x01, 0x2C}},
+        {"ABC", {0xAB, 0x0C}},
+        {"G7", {0x07}},
+        {"", {}},
+        {"F512", {0xF5, 0x12}},
+        {"3c 0d", {0x3C, 0x0D}},
+        {"  A  ", {0x0A}},
+        {"3C 0D 71 A4 E9 26 8B 50 D7 1F 62 B8 ", kDefaultCodeBytes},
+        {"0123456789abcdefABCDEF0123456789ABCD",
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67,
+          0x89, 0xAB, 0xCD}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SecurityCodeBytes(QString::fromLatin1(c.text)), c.bytes) << c.text;
+    }
+}
+
+TEST(SecurityCodeText, HexDigitsToByte) {
+    struct Case {
+        char lo, hi;
+        uint8_t value;
+    };
+    const Case cases[] = {{'0', '0', 0x00}, {'F', 'F', 0xFF}, {'a', '1', 0x1A},
+                          {'1', 'a', 0xA1}, {'G', '2', 0x20}, {'2', 'z', 0x02}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(THC32xOptSetFrm::HexDigitsToByte(QLatin1Char(c.lo), QLatin1Char(c.hi)), c.value)
+            << c.lo << c.hi;
+    }
+}
+
+TEST(OptionByteSum, FreshAndWhichBytes) {
+    ClearOptionBytes();
+    EXPECT_EQ(OptionBytes(0, 128), Filled(128, 0xFF));
+    CalcOptSum();
+    EXPECT_EQ(ImageChecksums.OptSum, 0x08F7);
+    EXPECT_EQ(ImageChecksums.OptSumInv, 0xF708);
+
+    // Byte 0 and the odd bytes up to 15 only: 0 + 1 + 3 + ... + 15 = 64.
+    for (int i = 0; i < 128; ++i) TargetImages.OptionBytes[i] = uint8_t(i);
+    CalcOptSum();
+    EXPECT_EQ(ImageChecksums.OptSum, 64);
+    EXPECT_EQ(ImageChecksums.OptSumInv, 0xFFBF);
+}
+
+TEST(ClearOptionBytes, LeavesTheUnusedHalf) {
+    std::fill(TargetImages.OptionBytes.begin(), TargetImages.OptionBytes.end(), 0x00);
+    ClearOptionBytes();
+    EXPECT_EQ(OptionBytes(0, 128), Filled(128, 0xFF));
+    EXPECT_EQ(OptionBytes(128, 256), Filled(128, 0x00));
+}
+
+TEST(ApplyProtectOption, PerSeriesAndLevel) {
+    struct Case {
+        const char* what;
+        uint8_t code;
+        uint8_t protect;
+        uint8_t ropTicked;
+        uint8_t flags2;
+        uint8_t protectAfter;
+        uint8_t flags2After;
+        // Option bytes 0..47 afterwards; unchanged bytes keep the pattern.
+        std::vector<std::pair<int, Bytes>> written;
+    };
+    const Case cases[] = {
+        {"0x30 level 0", 0x30, 0x80, 0, 0x35, 0x80, 0x25, {}},
+        {"0x30 level 1", 0x30, 0x01, 0, 0x00, 0x01, 0x10, {{0, kLevel1}, {16, Filled(12, 0xFF)}}},
+        {"0x30 level 2",
+         0x30,
+         0x82,
+         1,
+         0x20,
+         0x82,
+         0x30,
+         {{4, kLevel2}, {16, Filled(12, 0x00)}, {28, Filled(12, 0xFF)}}},
+        {"0x30 level 3",
+         0x30,
+         0x03,
+         0,
+         0x00,
+         0x03,
+         0x10,
+         {{4, kLevel2}, {16, Filled(12, 0x00)}, {28, Filled(12, 0xFF)}}},
+        {"0x40 ticked", 0x40, 0x00, 1, 0x08, 0x04, 0x18, {}},
+        {"0x40 unticked", 0x40, 0x04, 0, 0x18, 0x04, 0x08, {}},
+        {"0x42 ticked", 0x42, 0x00, 1, 0x00, 0x04, 0x10, {}},
+        {"0x80 ticked", 0x80, 0x81, 1, 0x00, 0x04, 0x10, {}},
+        {"0x32", 0x32, 0x81, 1, 0x10, 0x00, 0x10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipParams.ChipSeriesCode = c.code;
+        CtrlSettings.ProtectFlags = c.protect;
+        CtrlSettings.ReadProtectEnabled = c.ropTicked;
+        CtrlSettings.CtrlFlags2 = c.flags2;
+        PatternOptionBytes();
+        ApplyProtectOption();
+        EXPECT_EQ(CtrlSettings.ProtectFlags, c.protectAfter);
+        EXPECT_EQ(CtrlSettings.CtrlFlags2, c.flags2After);
+        Bytes expected = Pattern(0, 256);
+        for (const auto& [at, bytes] : c.written) {
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+        }
+        EXPECT_EQ(OptionBytes(0, 256), expected);
+    }
+}
+
+// A series 0x40 chip with the box ticked for one command and not for the next.
+TEST(ApplyProtectOption, Series40KeepsTheRequestButDropsTheBit) {
+    ChipParams.ChipSeriesCode = 0x40;
+    CtrlSettings.ProtectFlags = 0;
+    CtrlSettings.CtrlFlags2 = 0;
+    CtrlSettings.ReadProtectEnabled = 1;
+    ApplyProtectOption();
+    CtrlSettings.ReadProtectEnabled = 0;
+    ApplyProtectOption();
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 4);
+    EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x10, 0);
+}
+
+TEST(TakeProtectWordsFromImage, Cases) {
+    struct Case {
+        const char* what;
+        Bytes at410;  // the 16 bytes at 0x410
+        uint8_t protect;
+    };
+    auto words = [](Bytes a, Bytes b, Bytes c) {
+        Bytes all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        all.insert(all.end(), c.begin(), c.end());
+        all.insert(all.end(), {0x44, 0x55, 0x66, 0x77});
+        return all;
+    };
+    const Bytes none = {0x00, 0x00, 0x00, 0x00};
+    const Case cases[] = {
+        {"erased", Filled(16, 0xFF), 0x00},
+        {"level 1 and level 2", words(kLevel1, kLevel2, none), 0x01},
+        {"level 2", words(none, kLevel2, none), 0x02},
+        {"encryption only", words(none, none, kEncrypt), 0x80},
+        {"level 1 encrypted", words(kLevel1, none, kEncrypt), 0x81},
+        {"level 2 encrypted", words(kEncrypt, kLevel2, kEncrypt), 0x82},
+        {"byte order", words({0x5A, 0x5A, 0x11, 0x11}, none, none), 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& image = TargetImages.FlashImage;
+        std::fill(image.begin() + 0x400, image.begin() + 0x430, 0xA5);
+        std::copy(c.at410.begin(), c.at410.end(), image.begin() + 0x410);
+        PatternOptionBytes();
+        CtrlSettings.ProtectFlags = 0x10;
+        CtrlSettings.CtrlFlags2 = 0x08;
+        TakeProtectWordsFromImage();
+        EXPECT_EQ(CtrlSettings.ProtectFlags, c.protect);
+        EXPECT_EQ(Bytes(image.begin() + 0x410, image.begin() + 0x420), Filled(16, 0xFF));
+        EXPECT_EQ(image[0x40F], 0xA5);
+        EXPECT_EQ(image[0x420], 0xA5);
+        EXPECT_EQ(OptionBytes(0, 256), Pattern(0, 256));
+        EXPECT_EQ(CtrlSettings.CtrlFlags2, 0x08);
+    }
+}
