@@ -79,6 +79,9 @@ void THC32xChipSelFm::FormShow() {
         }
         ListBoxSeries->setCurrentRow(0);
     }
+    // Every series in sight, without scrolling.
+    ListBoxSeries->setMinimumHeight(ListBoxSeries->sizeHintForRow(0) * ListBoxSeries->count() +
+                                    2 * ListBoxSeries->frameWidth());
     ListBoxSeriesClick();
 }
 
