@@ -1,4 +1,39 @@
-#include "console/TV2xKVQxMain.h"
+#include <QFileInfo>
+#include <QTabWidget>
 
-void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {}
-void TTavrinKVQxFRM::RestProgrammer1Click() {}
+#include "console/TV2xKVQxMain.h"
+#include "link/TVxCmdTxKVQ.h"
+#include "link/TVxFmWrUpRTX.h"
+#include "platform/Dialogs.h"
+#include "target/Defin2QLx.h"
+
+void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
+    const QString name = QString::fromLatin1(kFwFileName);
+    const QString path = AppContext.AppPath + name;
+    if (!QFileInfo::exists(path)) {
+        FirmwareFile.FirmwareFileOk = 0;
+        Dialogs::Message(QStringLiteral("文件\"%1\"没有找到，请确认！").arg(name));
+        return;
+    }
+    LoadFirmwareFile(path);
+    if (FirmwareFile.FirmwareFileOk == 0) {
+        Dialogs::Message(QStringLiteral("No Device is Connected!"));
+        return;
+    }
+    // Every slot, whatever its state: a programmer that still runs an older firmware may
+    // not have identified itself.
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        SlotState[slot].RxLen = 0;
+        StartFirmwareUpgrade(slot);
+    }
+}
+
+void TTavrinKVQxFRM::RestProgrammer1Click() {
+    ViewPageCtrl->setCurrentWidget(ChipSett);
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        const TSlotState& s = SlotState[slot];
+        if (s.SlotBusy != 0 || s.SlotConnected == 0) continue;
+        AddInfo(QStringLiteral("Reset Programmer %1.").arg(slot + 1));
+        SendResetProgrammer(slot);
+    }
+}
