@@ -8,7 +8,34 @@
 constexpr uint8_t ConfigMaskConst1 = 0x5A;
 constexpr uint8_t ConfigMaskConst2 = 0x3C;
 
-// Writes the control block into PacketBuf[Slot] from byte Offset on.
+constexpr uint16_t kControlBlockSize = 64;
+constexpr uint16_t kConfigRecordSize = 512;
+// Where the record lies in a packet buffer, and the places of its fields.
+constexpr uint16_t kConfigRecordOffset = 8;
+constexpr uint16_t kCfgCtrlBlock = 0x004;
+constexpr uint16_t kCfgOptionBytes = 0x070;
+constexpr uint16_t kCfgOptionBytesCount = 128;
+constexpr uint16_t kCfgChipName = 0x0F0;
+constexpr uint16_t kCfgChipNameWidth = 16;
+constexpr uint16_t kCfgObjFileName = 0x100;
+constexpr uint16_t kCfgObjFileNameWidth = 48;
+constexpr uint16_t kCfgFiller = 0x130;
+constexpr uint16_t kCfgCrc = 0x1FC;
+constexpr uint16_t kCfgSum = 0x1FE;
+
+// Writes the control block into PacketBuf[Slot] from byte Offset on; draws three filler
+// bytes (block bytes 6, 10, 11).
 void PutControlBlock(uint16_t Offset, uint8_t Slot);
-// Writes the configuration record into PacketBuf[Slot] bytes 8..519.
+// Writes the configuration record into PacketBuf[Slot] bytes 8..519, check values included.
 void BuildConfigRecord(uint8_t Slot);
+// Writes Text (GBK) as a zero-padded field of Width bytes at packet offset Offset; an empty
+// text is "?", a longer one is cut at the field's width.
+void PutTextField(const QString& Text, uint16_t Offset, uint16_t Width, uint8_t Slot);
+// Copies OptionBytes[0..127] into the record in PacketBuf[Slot].
+void PutOptionBytes(uint8_t Slot);
+
+// The two mask bytes of a configuration download for its parameter word.
+void ConfigMaskBytes(uint16_t Param, uint8_t& K1, uint8_t& K2);
+// Masks (or, being its own inverse, unmasks) Count payload bytes: even payload offsets
+// with k1, odd ones with k2.
+void ConfigMask(uint8_t* Payload, uint32_t Count, uint16_t Param);
