@@ -2,6 +2,8 @@
 // Object files (Intel HEX, S-records, raw binary) and the check values that the whole
 // system shares.
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 // ---- check values --------------------------------------------------------------------
 // A span is Buf[StartIdx..EndIdx], both inclusive; it is valid when StartIdx <= EndIdx
@@ -17,3 +19,59 @@ inline uint16_t NegatedAcc16(uint32_t sum) { return static_cast<uint16_t>(0x1000
 uint8_t HexPairToByte(char Hi, char Lo);
 // Fills rows 0..LastRow of 16 bytes with Value.
 void FillRows16(uint8_t* Buf, uint32_t LastRow, uint8_t Value);
+
+// ---- object files --------------------------------------------------------------------
+// The readers take their destination with its size and never write outside it: data that
+// run past its end are cut there. Addresses BaseAddr .. BaseAddr + 0x3FFFFF map onto the
+// destination; data in the option-byte window (ChipParams.OptFileAddr .. + 0x1FF, none
+// when it is 0xFFFFFFFF) go to TargetImages.OptionBytes instead. The reported sums and
+// address ranges describe the records as read, whatever part of them was cut.
+// A file that cannot be read or written raises EInOutError; writers build the whole file
+// in a temporary file that replaces the target only when complete.
+
+class QString;
+
+// Result codes of one record.
+constexpr uint8_t kRecordOk = 0;
+constexpr uint8_t kRecordNoStart = 1;      // the line does not begin with ':' or 'S'
+constexpr uint8_t kRecordBadSType = 2;     // S4, S6 or a type that is no digit
+constexpr uint8_t kRecordBadBase = 3;      // type 02 or 04 whose address field is not 0000
+constexpr uint8_t kRecordFaulty = 4;       // wrong checksum, or too short for its byte count
+constexpr uint8_t kRecordUnknownType = 5;  // Intel HEX type above 05
+
+constexpr uint32_t kObjWindowSize = 0x400000;  // addresses a reader maps from BaseAddr on
+constexpr uint32_t kBinReadCap = 0x100000;     // raw files are read up to 1 MiB
+
+// Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the
+// data taken in. A faulty record asks "Line %d Data Error : %d." with OK (go on) and
+// Abort (stop).
+void ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                     uint32_t& LinBase, uint32_t& SegBase, uint32_t& StartAddr, uint32_t& EndAddr,
+                     uint32_t& Sum);
+// Writes the addresses StartAddr..EndAddr; the byte of address a is Buf[a - BaseAddr].
+void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
+                  uint32_t StartAddr, uint32_t EndAddr);
+
+// Motorola S-records, the same way. RecAddr receives the address of the record.
+void ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                     uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
+                  uint32_t StartAddr, uint32_t EndAddr);
+
+// Raw binary. Fills Buf[0..n-1] with the first n bytes of the file, n being the file size
+// capped at 1 MiB and at the size of Buf, and sets LastIdx := n - 1. A file that cannot
+// be opened reads nothing (LastIdx -1, Sum 0) and is not reported.
+void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
+void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
+                    uint32_t& Sum);
+// Writes Buf[StartIdx..EndIdx] (nothing when EndIdx < StartIdx), cut at the end of Buf.
+void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t StartIdx,
+                  uint32_t EndIdx);
+
+// ImageRanges.ValidEndAddr := the end of the 4 KiB block that holds the last byte of the
+// flash image that is not 0xFF (the first block at least).
+void FindValidEnd();

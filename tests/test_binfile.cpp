@@ -1,0 +1,114 @@
+// Raw binary files: the 1 MiB read cap, the destination's size, the byte sum, files that
+// cannot be opened, and the writer's index rules.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "ObjFileTestUtil.h"
+#include "platform/Errors.h"
+#include "target/TVxParseFileX.h"
+
+namespace {
+
+class BinFileTest : public ::testing::Test {
+  protected:
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+QByteArray AsBytes(const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+TEST_F(BinFileTest, ReadSizes) {
+    struct Case {
+        size_t fileSize;
+        int32_t lastIdx;
+    } cases[] = {{0, -1}, {1, 0}, {1024, 1023}, {1025, 1024}, {0x180000, 0xFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileSize);
+        const Bytes file = Pattern(c.fileSize, 0x31);
+        WriteFileBytes(Path("f.bin"), AsBytes(file));
+        Bytes dest(0x200000, 0xEE);
+        int32_t last = 77;
+        uint32_t sum = 77;
+        ReadBinFileSum(Path("f.bin"), dest, last, sum);
+        EXPECT_EQ(last, c.lastIdx);
+        const size_t n = static_cast<size_t>(c.lastIdx + 1);
+        EXPECT_TRUE(std::equal(file.begin(), file.begin() + n, dest.begin()));
+        EXPECT_EQ(std::count(dest.begin() + n, dest.end(), 0xEE), std::ptrdiff_t(dest.size() - n));
+        EXPECT_EQ(sum, std::accumulate(file.begin(), file.begin() + n, 0u));
+        // Without the sum the same bytes arrive.
+        Bytes again(0x200000, 0xEE);
+        ReadBinFile(Path("f.bin"), again, last);
+        EXPECT_EQ(again, dest);
+        EXPECT_EQ(last, c.lastIdx);
+    }
+}
+
+TEST_F(BinFileTest, SumOfAbc) {
+    WriteFileBytes(Path("abc.bin"), "abc");
+    Bytes dest(16, 0);
+    int32_t last = 0;
+    uint32_t sum = 0;
+    ReadBinFileSum(Path("abc.bin"), dest, last, sum);
+    EXPECT_EQ(sum, 0x126u);
+    EXPECT_EQ(last, 2);
+}
+
+TEST_F(BinFileTest, LongerThanTheDestinationIsCut) {
+    WriteFileBytes(Path("long.bin"), AsBytes(Pattern(300)));
+    Bytes guarded(512, 0xEE);
+    int32_t last = 0;
+    uint32_t sum = 0;
+    ReadBinFileSum(Path("long.bin"), std::span<uint8_t>(guarded).subspan(16, 256), last, sum);
+    EXPECT_EQ(last, 255);
+    const Bytes p = Pattern(300);
+    EXPECT_TRUE(std::equal(p.begin(), p.begin() + 256, guarded.begin() + 16));
+    EXPECT_EQ(std::count(guarded.begin(), guarded.begin() + 16, 0xEE), 16);
+    EXPECT_EQ(std::count(guarded.begin() + 272, guarded.end(), 0xEE), 512 - 272);
+    EXPECT_EQ(sum, std::accumulate(p.begin(), p.begin() + 256, 0u));
+}
+
+TEST_F(BinFileTest, MissingFileReadsNothing) {
+    Bytes dest(64, 0xEE);
+    int32_t last = 5;
+    uint32_t sum = 5;
+    ReadBinFileSum(Path("none.bin"), dest, last, sum);
+    EXPECT_EQ(last, -1);
+    EXPECT_EQ(sum, 0u);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xEE), 64);
+}
+
+TEST_F(BinFileTest, WriteIndexRules) {
+    const Bytes src = Pattern(256);
+    struct Case {
+        uint32_t start, end;
+        size_t from, size;
+    } cases[] = {
+        {0, 127, 0, 128},         // exactly 128 bytes
+        {10, 9, 0, 0},            // last index below the first: empty file
+        {0, 0xFFFFFFFF, 0, 256},  // cut at the end of the source
+        {300, 400, 0, 0},         // wholly outside the source
+        {5, 5, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        WriteBinFile(Path("w.bin"), src, c.start, c.end);
+        EXPECT_EQ(ReadFileBytes(Path("w.bin")),
+                  AsBytes(Bytes(src.begin() + c.from, src.begin() + c.from + c.size)));
+    }
+    // An empty source writes an empty file.
+    WriteBinFile(Path("w.bin"), std::span<const uint8_t>(), 0, 0xFFFFFFFF);
+    EXPECT_EQ(ReadFileBytes(Path("w.bin")), QByteArray());
+}
+
+TEST_F(BinFileTest, WriteReplacesAnOldFileAndReportsFailures) {
+    WriteFileBytes(Path("old.bin"), "old contents");
+    const Bytes src = Pattern(16);
+    WriteBinFile(Path("old.bin"), src, 0, 15);
+    EXPECT_EQ(ReadFileBytes(Path("old.bin")), AsBytes(src));
+    EXPECT_THROW(WriteBinFile(Path("no/such/dir.bin"), src, 0, 15), EInOutError);
+}
+
+}  // namespace
