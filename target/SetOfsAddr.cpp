@@ -5,13 +5,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/Dialogs.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/HexText.h"
+#include "platform/StrToInt.h"
+#include "target/Defin2QLx.h"
+
 TFormOfsAddr* FormOfsAddr = nullptr;
+
+namespace {
+const QString kCaption = QStringLiteral("设置BIN文件偏移地址");
+const QString kPrompt = QStringLiteral("设置BIN文件偏移地址：      ");
+}  // namespace
 
 TFormOfsAddr::TFormOfsAddr(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormOfsAddr"));
-    setWindowTitle(QStringLiteral("设置BIN文件偏移地址"));
+    setWindowTitle(kCaption);
     auto* row = new QHBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("设置BIN文件偏移地址：      "), this);
+    Label1 = new QLabel(kPrompt, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     EditOfsAddr = new QLineEdit(this);
     EditOfsAddr->setObjectName(QStringLiteral("EditOfsAddr"));
@@ -21,5 +32,34 @@ TFormOfsAddr::TFormOfsAddr(QWidget* parent) : QDialog(parent) {
     row->addWidget(Label1);
     row->addWidget(EditOfsAddr);
     row->addWidget(BitBtn1);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    // An OK button: the dialog closes after the click handler, also when it failed.
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        Guard([this] { BitBtn1Click(); });
+        accept();
+    });
+}
+
+void TFormOfsAddr::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFormOfsAddr::FormShow() {
+    setWindowTitle(kCaption);
+    Label1->setText(kPrompt);
+    // Offset 0 puts the file at the flash start, whatever address that is.
+    ImageRanges.BinLoadOffset = 0;
+    EditOfsAddr->setText(Hex0x(ChipParams.FlashStartAddr, 8));
+}
+
+void TFormOfsAddr::BitBtn1Click() {
+    const uint32_t addr = static_cast<uint32_t>(StrToInt(EditOfsAddr->text()));
+    const uint64_t flashStart = ChipParams.FlashStartAddr;
+    const uint64_t flashLimit = flashStart + kFlashImageSize;
+    if (addr < flashStart || addr >= flashLimit) {
+        Dialogs::Information(QStringLiteral("BIN文件偏移地址超出范围：%1 ~ %2")
+                                 .arg(Hex0x(flashStart, 8), Hex0x(flashLimit - 1, 8)));
+        return;
+    }
+    ImageRanges.BinLoadOffset = static_cast<uint32_t>(addr - flashStart);
 }
