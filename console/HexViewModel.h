@@ -8,8 +8,9 @@
 
 class THexViewModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kColumns = 18;  // address, 16 bytes, text
+    static constexpr uint32_t kRowBytes = 16;
 
     THexViewModel(QColor textColor, QObject* parent = nullptr);
 
@@ -18,10 +19,11 @@ public:
     void Fill(const uint8_t* data, uint32_t rows, uint32_t labelBase);
     // Cuts the grid back to its header row.
     void Clear();
-    // Repaints model rows [first, first + count) from the data.
-    void RedrawRows(uint32_t first, uint32_t count);
+    // Repaints the rows that show any of the bytes [at, at + count).
+    void RedrawBytes(const uint8_t* at, uint32_t count);
 
     uint32_t Rows() const { return rows_; }
+    QColor TextColor() const { return textColor_; }
     // The text of a cell as the grid shows it (grid row 0 is the header).
     QString CellText(int column, int gridRow) const;
 
@@ -30,7 +32,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     const uint8_t* data_ = nullptr;
     uint32_t rows_ = 0;
     uint32_t labelBase_ = 0;

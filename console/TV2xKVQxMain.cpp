@@ -515,6 +515,7 @@ QWidget* TTavrinKVQxFRM::CreateViews() {
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(20);
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->horizontalHeader()->setMinimumSectionSize(20);  // the style's minimum is above 25
         view->horizontalHeader()->setDefaultSectionSize(25);
         view->horizontalHeader()->setHighlightSections(false);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -523,6 +524,7 @@ QWidget* TTavrinKVQxFRM::CreateViews() {
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QFont mono(QStringLiteral("Monospace"));
         mono.setStyleHint(QFont::TypeWriter);
+        mono.setPixelSize(10);  // "0x00000000" fits the 70-pixel address column whole
         view->setFont(mono);
         layout->addWidget(view);
         return view;
