@@ -1,4 +1,60 @@
-#include "console/TV2xKVQxMain.h"
+// Port list refresh and device search.
+#include <QComboBox>
+#include <chrono>
+#include <thread>
 
-void TTavrinKVQxFRM::FreshBtnClick() {}
-void TTavrinKVQxFRM::BitBtnFindDevClick() {}
+#include "console/TV2xKVQxMain.h"
+#include "link/ComPortList.h"
+#include "link/IdentDevRT.h"
+#include "platform/TComm.h"
+#include "platform/TGauge.h"
+#include "target/Defin2QLx.h"
+#include "target/InfoLog.h"
+
+namespace {
+
+// Time a programmer gets after its port opened before the identify request.
+constexpr std::chrono::milliseconds kOpenSettleTime{50};
+
+// Frees a slot before the list is built again: nothing held, gauge cleared, port closed.
+void ReleaseSlot(TSlotState& slot) {
+    slot.RxLen = 0;
+    slot.SlotBusy = 0;
+    if (TGauge* gauge = slot.SlotGauge) {
+        gauge->setEnabled(false);
+        gauge->SetProgress(0);
+        gauge->SetForeColor(Qt::blue);
+    }
+    if (TComm* comm = slot.SlotComm; comm && comm->PortHandle() != 0) comm->ClosePort();
+}
+
+}  // namespace
+
+void TTavrinKVQxFRM::FreshBtnClick() {
+    ComboBoxCOM->clear();
+    for (int s = 0; s < kSlotCount; ++s) ReleaseSlot(SlotState[s]);
+    ListComPorts(ComboBoxCOM);
+}
+
+// A port that cannot be opened raises its error here and ends the search; the slots
+// before it keep their open ports and requests.
+void TTavrinKVQxFRM::BitBtnFindDevClick() {
+    ComboBoxCOM->clear();
+    for (int s = 0; s < kSlotCount; ++s) {
+        SlotState[s].SlotConnected = 0;
+        ReleaseSlot(SlotState[s]);
+    }
+    ListComPorts(ComboBoxCOM);
+    for (int k = 0; k < kSlotCount && k < ComboBoxCOM->count(); ++k) {
+        AddInfo(QStringLiteral("查找设备%1............").arg(k + 1));
+        TSlotState& slot = SlotState[k];
+        slot.SlotPortName = ComboBoxCOM->itemText(k);
+        TComm* comm = slot.SlotComm;
+        if (!comm) continue;
+        comm->CommName = slot.SlotPortName;
+        comm->OpenPort();
+        // Blocks without handling events: the answers are taken once the search is done.
+        std::this_thread::sleep_for(kOpenSettleTime);
+        if (comm->PortHandle() != 0) SendIdentifyRequest(static_cast<uint8_t>(k));
+    }
+}
