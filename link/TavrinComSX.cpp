@@ -65,4 +65,3 @@ uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count) {
     return Packet[8];
 }
 
-void ListComPorts(QComboBox*) {}

@@ -2,8 +2,6 @@
 // Frame codec and answer check of the serial link; the serial port list.
 #include <cstdint>
 
-class QComboBox;
-
 // ---- frames ---------------------------------------------------------------------------
 constexpr uint8_t kFrameDelimiter = 0xC0;
 constexpr uint8_t kFrameEscape = 0xDB;
@@ -31,5 +29,3 @@ uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint
 // Tests an answer's check word; the result code of the answer (Count >= 8).
 uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count);
 
-// ---- serial port list -----------------------------------------------------------------
-void ListComPorts(QComboBox* comboBox);
