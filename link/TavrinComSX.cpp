@@ -3,6 +3,7 @@
 #include "target/TVxParseFileX.h"
 
 uint16_t EncodeFrame(const uint8_t* Packet, uint8_t* Frame, uint16_t Count) {
+    if (Count > kMaxFramedPacket) return 0;
     uint32_t n = 0;
     Frame[n++] = kFrameDelimiter;
     for (uint16_t i = 0; i < Count; ++i) {
@@ -57,11 +58,14 @@ uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint
 }
 
 uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count) {
+    if (Count < 8) return ResBadFrame;
     const uint16_t c = CalcCrc16(Packet, 0, static_cast<uint32_t>(Count) - 3);
     const uint16_t w = static_cast<uint16_t>(Packet[Count - 2] | (Packet[Count - 1] << 8));
     if (w != c) return ResBadCheck;
     const uint16_t payloadLength = static_cast<uint16_t>(Packet[6] | (Packet[7] << 8));
     if (payloadLength > 2) return ResOk;
+    // The result code is byte 8; an 8-byte answer ends before it.
+    if (Count <= 8) return ResBadFrame;
     return Packet[8];
 }
 

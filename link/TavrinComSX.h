@@ -2,6 +2,8 @@
 // Frame codec and answer check of the serial link; the serial port list.
 #include <cstdint>
 
+#include "target/Defin2QLx.h"
+
 // ---- frames ---------------------------------------------------------------------------
 constexpr uint8_t kFrameDelimiter = 0xC0;
 constexpr uint8_t kFrameEscape = 0xDB;
@@ -18,14 +20,19 @@ constexpr uint8_t ResFrameIncomplete = 0x20;
 constexpr uint8_t ResBadCheck = 0x23;
 constexpr uint8_t ResBadFrame = 0x2A;
 
+// The longest packet whose frame fits a slot's TxEncBuf even when every byte is escaped.
+constexpr uint16_t kMaxFramedPacket = (kSlotBufSize - 2 - kFrameTrailerLength) / 2;
+
 // Writes the frame of Packet[0..Count-1] (delimiters, escapes, trailer) into Frame and
-// returns its length. Frame must hold 2 * Count + 7 bytes.
+// returns its length. Frame must hold 2 * Count + 7 bytes. A packet longer than
+// kMaxFramedPacket is refused: nothing is written and the length is 0.
 uint16_t EncodeFrame(const uint8_t* Packet, uint8_t* Frame, uint16_t Count);
 
 // Decodes the first frame found in Raw[0..RawCount-1] into Packet, which must hold
 // RawCount bytes. Returns ResOk, ResFrameIncomplete (PacketLen untouched) or ResBadFrame.
 uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint16_t& PacketLen);
 
-// Tests an answer's check word; the result code of the answer (Count >= 8).
+// Tests an answer's check word; the result code of the answer (Count >= 8). A status
+// answer too short to hold its result code gives ResBadFrame.
 uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count);
 
