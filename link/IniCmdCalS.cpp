@@ -26,6 +26,7 @@ bool IsSteppedByTick(uint8_t operation) {
 }  // namespace
 
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
     s.SlotPhase = 0;
     s.SlotBlockIndex = 0;
@@ -40,6 +41,7 @@ void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
 }
 
 void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
     s.SlotBusy = 0;
     s.SlotOperation = opIdentified;
@@ -56,13 +58,15 @@ void StartOperationSlot1(uint16_t GaugeMax) {
     s.SlotBlockCount = ChipParams.ProgSizeKB;
     s.SlotTimeout = 1000;
     if (TGauge* g = s.SlotGauge) {
-        g->SetProgress(1);
+        // Maximum first: a position set under the old maximum could be held below 1.
         g->SetMaxValue(GaugeMax);
+        g->SetProgress(1);
         g->SetForeColor(kGaugeBlue);
     }
 }
 
 void StopOperationSlot(bool Failed, uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
     s.SlotBusy = 0;
     s.SlotOperation = opIdle;
@@ -76,10 +80,10 @@ void TickSlotTimeouts() {
         if (IsSteppedByTick(s.SlotOperation) && s.SlotGauge) {
             s.SlotGauge->SetProgress(s.SlotGauge->Progress() + 1);
         }
-        --s.SlotTimeout;
-        if (s.SlotTimeout != 0) continue;
-        const QString who = s.SlotOperation == opDownloadData ? QStringLiteral("编程器")
-                                                                : QStringLiteral("芯片");
+        // A busy slot with no ticks left times out now instead of wrapping to 65535.
+        if (s.SlotTimeout != 0 && --s.SlotTimeout != 0) continue;
+        const QString who =
+            s.SlotOperation == opDownloadData ? QStringLiteral("编程器") : QStringLiteral("芯片");
         AddInfo(QStringLiteral("%1 %2 ：操作超时！").arg(who).arg(slot + 1));
         StopOperationSlot(true, slot);
     }
