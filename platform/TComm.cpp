@@ -1,6 +1,8 @@
 #include "platform/TComm.h"
 
-#include <QTimer>
+#include <poll.h>
+
+#include <QMetaObject>
 
 #include "platform/Errors.h"
 
@@ -20,14 +22,15 @@ QString TComm::DevicePath(const QString& name) {
 void TComm::OpenPort() {
     if (port_.isOpen()) return;
     port_.setPortName(DevicePath(CommName));
-    if (!port_.open(QIODevice::ReadWrite)) {
-        throw ECommsError(QStringLiteral("Error opening serial port:%1").arg(CommName));
-    }
     port_.setBaudRate(1000000);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::TwoStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        throw ECommsError(QStringLiteral("Error opening serial port:%1").arg(CommName));
+    }
+    hangupPending_ = false;
     // A pseudo-terminal refuses the modem lines; that refusal is of no concern.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
@@ -35,6 +38,7 @@ void TComm::OpenPort() {
 }
 
 void TComm::ClosePort() {
+    hangupPending_ = false;
     if (!port_.isOpen()) return;
     port_.close();
 }
@@ -44,12 +48,22 @@ quintptr TComm::PortHandle() const {
 }
 
 bool TComm::WritePortData(const uint8_t* buffer, uint32_t count) {
-    if (!port_.isOpen() || count == 0) return false;
+    if (!port_.isOpen() || hangupPending_ || count == 0) return false;
     const qint64 n = port_.write(reinterpret_cast<const char*>(buffer), count);
     return n == static_cast<qint64>(count);
 }
 
+// QSerialPort does not emit readyRead again while a readyRead handler runs, so a handler
+// that opens a modal dialog would hold back the port's further bytes until it returns.
+// The chunks are therefore handed on from an event of their own.
 void TComm::ReadAvailable() {
+    if (deliveryQueued_) return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &TComm::DeliverChunks, Qt::QueuedConnection);
+}
+
+void TComm::DeliverChunks() {
+    deliveryQueued_ = false;
     uint8_t chunk[kMaxChunk];
     while (port_.isOpen() && port_.bytesAvailable() > 0) {
         const qint64 n = port_.read(reinterpret_cast<char*>(chunk), kMaxChunk);
@@ -58,21 +72,48 @@ void TComm::ReadAvailable() {
     }
 }
 
+// A tty whose device went away (adapter pulled, far end of a pseudo-terminal closed)
+// polls as hung up; reading it gives 0 bytes or EIO, which QSerialPort reports as a
+// read or resource error, again on every turn of the event loop.
+bool TComm::DeviceGone() const {
+    if (!port_.isOpen()) return false;
+    pollfd fd{static_cast<int>(port_.handle()), POLLIN, 0};
+    if (::poll(&fd, 1, 0) < 0) return false;
+    return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void TComm::HandleError(QSerialPort::SerialPortError error) {
+    if (hangupPending_ || !port_.isOpen()) return;
     switch (error) {
-        case QSerialPort::NoError:
-        case QSerialPort::OpenError:
-        case QSerialPort::DeviceNotFoundError:
-        case QSerialPort::PermissionError:
-        case QSerialPort::UnsupportedOperationError:
-            return;
         case QSerialPort::ResourceError:
-            // The device went away (adapter pulled, far end of a pseudo-terminal closed).
-            // Reported after the current event so that the port may be closed safely.
-            QTimer::singleShot(0, this, [this] { emit OnRequestHangup(); });
+            ScheduleHangup();
+            return;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::UnknownError:
+            if (DeviceGone()) {
+                ScheduleHangup();
+            } else if (error == QSerialPort::ReadError) {
+                emit OnReceiveError(static_cast<uint32_t>(error));
+            }
+            // A write that failed shows as the operation's time-out.
             return;
         default:
-            emit OnReceiveError(static_cast<uint32_t>(error));
             return;
     }
+}
+
+// Reported from an event of its own: the port may not be closed inside QSerialPort's
+// own notification.
+void TComm::ScheduleHangup() {
+    hangupPending_ = true;
+    QMetaObject::invokeMethod(this, &TComm::HangUp, Qt::QueuedConnection);
+}
+
+void TComm::HangUp() {
+    if (!hangupPending_) return;  // closed (and maybe opened again) meanwhile
+    DeliverChunks();
+    if (!hangupPending_) return;
+    ClosePort();
+    emit OnRequestHangup();
 }

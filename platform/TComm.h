@@ -32,13 +32,22 @@ class TComm : public QObject {
     static QString DevicePath(const QString& name);
 
   signals:
+    // A chunk of 1..kMaxChunk received bytes, valid during the call.
     void OnReceiveData(const uint8_t* buffer, uint16_t bufferLength);
+    // A read failure of an open port; the mask is the QSerialPort error code.
     void OnReceiveError(uint32_t eventMask);
+    // The device went away; the port is closed already.
     void OnRequestHangup();
 
   private:
     void ReadAvailable();
+    void DeliverChunks();
     void HandleError(QSerialPort::SerialPortError error);
+    bool DeviceGone() const;
+    void ScheduleHangup();
+    void HangUp();
 
     QSerialPort port_;
+    bool deliveryQueued_ = false;
+    bool hangupPending_ = false;
 };
