@@ -1,0 +1,3 @@
+#include "link/HdlQLxComRT.h"
+
+void HandleAnswer(uint16_t, uint8_t) {}
