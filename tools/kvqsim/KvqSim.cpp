@@ -243,11 +243,16 @@ void TSimPort::HandlePacket(const uint8_t* p, uint16_t n) {
         case CmdFirmwareBlock:
             ++store_.FirmwareBlocks;
             store_.LastFirmwareAddr = Get16(p + 1);
+            nextFirmwareBlock_ = p[3] == 0 || p[3] == nextFirmwareBlock_ ? p[3] + 1 : -1;
             SendStatus(p, ResOk);
             return;
         case CmdResetProgrammer:
             if (std::equal(std::begin(ResetSignature), std::end(ResetSignature), p + 1)) {
                 ++store_.ResetCount;
+                if (nextFirmwareBlock_ > 0 && !upgradeVersion_.isEmpty()) {
+                    name_ = QStringLiteral("Tavrin410KVQ ") + upgradeVersion_;
+                }
+                nextFirmwareBlock_ = -1;
             } else {
                 SendStatus(p, ResUnrecognizedCommand);
             }

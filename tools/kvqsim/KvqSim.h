@@ -78,6 +78,10 @@ class TSimPort : public QObject {
     QString DeviceName() const { return name_; }
     // Progress reports (step "program") before every program block answer.
     void SetProgressReports(bool on) { progress_ = on; }
+    // The firmware version that an upgrade brings: after firmware blocks from index 0 on
+    // without a gap and then the reset, the port names itself "Tavrin410KVQ " + version.
+    // Empty (the default): the name stays.
+    void SetUpgradeVersion(const QString& version) { upgradeVersion_ = version; }
     // Sends one progress report now; the check byte makes the eight bytes sum to 0.
     void SendProgressReport(uint8_t step, uint8_t status, uint16_t lo, uint16_t hi);
 
@@ -167,6 +171,9 @@ class TSimPort : public QObject {
     std::vector<TResultFault> results_;
     std::optional<uint32_t> readBackDiff_;
     int hangUpAfter_ = 0;
+
+    QString upgradeVersion_;
+    int nextFirmwareBlock_ = -1;  // of the firmware blocks received in order; -1 none
 };
 
 // One to four simulated programmers.

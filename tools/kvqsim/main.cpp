@@ -22,6 +22,8 @@ const char* const kUsage =
     "--all applies them to every port again.\n"
     "  --name TEXT          device name (default \"Tavrin410KVQ V1.20\"); --name1..--name4 TEXT\n"
     "                       name one port directly\n"
+    "  --upgrade-version TEXT  version that a completed firmware upgrade brings: the port\n"
+    "                       then names itself \"Tavrin410KVQ \" + TEXT\n"
     "  --progress           progress reports while programming\n"
     "  --bad-check N|every  wrong check word on answer N, or on every answer\n"
     "  --silent CMD[:SUB]   take the command in without acting or answering\n"
@@ -63,6 +65,10 @@ TPortAction PortAction(const QString& option, QStringList& args) {
     if (option == QLatin1String("--name")) {
         const QString name = value();
         return [name](TSimPort& p) { p.SetDeviceName(name); };
+    }
+    if (option == QLatin1String("--upgrade-version")) {
+        const QString version = value();
+        return [version](TSimPort& p) { p.SetUpgradeVersion(version); };
     }
     if (option == QLatin1String("--progress")) {
         return [](TSimPort& p) { p.SetProgressReports(true); };
