@@ -1,17 +1,328 @@
-#include "console/TV2xKVQxMain.h"
+// Chip command handlers: each checks its preconditions, prepares the settings and starts
+// its operation on the programmers by sending the first packet; the answers carry it on.
+#include <QCheckBox>
+#include <QTabWidget>
 
-void TTavrinKVQxFRM::AutoSpdBtnClick() {}
-void TTavrinKVQxFRM::SpdBtnDownLoadClick() {}
-void TTavrinKVQxFRM::SpdBtnBlankChkClick() {}
-void TTavrinKVQxFRM::SpdBtnEraseClick() {}
-void TTavrinKVQxFRM::SpdBtnProgClick() {}
-void TTavrinKVQxFRM::SpdBtnVerifyClick() {}
-void TTavrinKVQxFRM::ReadOptionByte1Click() {}
-void TTavrinKVQxFRM::SpdBtnWrtOPBClick() {}
-void TTavrinKVQxFRM::ReadQL32xxChipID1Click() {}
-void TTavrinKVQxFRM::WriteOTPDataMemory1Click() {}
-void TTavrinKVQxFRM::ReadChipMemory1Click() {}
-void TTavrinKVQxFRM::ReadOTPMemory1Click() {}
-void TTavrinKVQxFRM::ReadAddress1Click() {}
-void TTavrinKVQxFRM::ChkBoxAutoClick() {}
-void TTavrinKVQxFRM::FormKeyPress(QChar) {}
+#include "console/TV2xKVQxMain.h"
+#include "link/HdlGDxOTPxRT.h"
+#include "link/IniCmdCalS.h"
+#include "link/TVxCmdTxKVQ.h"
+#include "platform/Dialogs.h"
+#include "platform/TGauge.h"
+#include "platform/TSpinEdit.h"
+#include "target/Defin2QLx.h"
+#include "target/HCxCfgSet.h"
+#include "target/InfoLog.h"
+
+namespace {
+
+const QString kNoChipText = QStringLiteral("请选择并确认芯片型号！");
+const QString kNoImageText = QStringLiteral("请加载目标文件！");
+const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
+
+// What a command does before it starts the slots, in this order.
+enum TPreparation : uint8_t {
+    kPrepNone = 0,
+    kPrepOptSum = 1,   // CalcOptSum
+    kPrepCollect = 2,  // CollectCtrlSettings
+    kPrepSerial = 4,   // PutSerialIntoImage, when ChkBoxPCSN is ticked
+};
+
+constexpr int8_t kAutoRunUnchanged = -1;
+constexpr uint16_t kFixedTicks = 500;
+constexpr uint16_t kChipIdTotal = 300;
+constexpr uint16_t kOtpWriteTotal = 4;
+constexpr uint16_t kEraseGaugeBase = 900;
+constexpr uint16_t kEraseTimeoutBase = 1000;  // the time-out runs 100 ticks past the gauge
+constexpr uint16_t kReadAddressTicks = 500;
+constexpr int kReadAddressGaugeStart = 250;
+
+// A command that starts on every free programmer.
+struct TCommandMember {
+    bool Separator;
+    bool Focus;
+    bool ImageNeeded;
+    uint8_t Preparation;
+    uint8_t Code;
+    int8_t AutoRun;         // or kAutoRunUnchanged
+    const char* StartLine;  // %1: the programmer number
+    uint16_t (*Ticks)();
+    uint16_t (*Total)();
+    bool (*FirstPacket)(uint8_t Slot);
+    uint16_t (*TimeoutAfterSend)() = nullptr;  // nullptr: the time-out stays as started
+};
+
+uint16_t NoTicks() {
+    return 0;
+}
+uint16_t FixedTicks() {
+    return kFixedTicks;
+}
+uint16_t ProgSize() {
+    return ChipParams.ProgSizeKB;
+}
+uint16_t EraseGauge() {
+    return static_cast<uint16_t>(ChipParams.ProgSizeKB / 5 + kEraseGaugeBase);
+}
+uint16_t EraseTimeout() {
+    return static_cast<uint16_t>(ChipParams.ProgSizeKB / 5 + kEraseTimeoutBase);
+}
+uint16_t ChipIdTotal() {
+    return kChipIdTotal;
+}
+uint16_t OtpWriteTotal() {
+    return kOtpWriteTotal;
+}
+
+bool SendBlankCheck(uint8_t Slot) {
+    return SendCommand(CmdChipOp, SubBlankCheck, Slot);
+}
+bool SendErase(uint8_t Slot) {
+    return SendCommand(CmdChipOp, SubErase, Slot);
+}
+bool SendReadOptionBytes(uint8_t Slot) {
+    return SendCommand(CmdChipOp, SubReadOptionBytes, Slot);
+}
+bool SendReadChipId(uint8_t Slot) {
+    return SendCommand(CmdChipOp, SubReadChipId, Slot);
+}
+
+constexpr TCommandMember kAutoMember{.Separator = true,
+                                     .Focus = true,
+                                     .ImageNeeded = true,
+                                     .Preparation = kPrepCollect | kPrepSerial,
+                                     .Code = opBlankCheck,
+                                     .AutoRun = 1,
+                                     .StartLine = "芯片%1 ：芯片查空......",
+                                     .Ticks = FixedTicks,
+                                     .Total = ProgSize,
+                                     .FirstPacket = SendBlankCheck};
+constexpr TCommandMember kDownloadMember{.Separator = true,
+                                         .Focus = true,
+                                         .ImageNeeded = true,
+                                         .Preparation = kPrepOptSum | kPrepCollect,
+                                         .Code = opDownload,
+                                         .AutoRun = 0,
+                                         .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
+                                         .Ticks = FixedTicks,
+                                         .Total = ProgSize,
+                                         .FirstPacket = SendDownloadRamCode};
+constexpr TCommandMember kBlankCheckMember{.Separator = false,
+                                           .Focus = false,
+                                           .ImageNeeded = false,
+                                           .Preparation = kPrepCollect,
+                                           .Code = opBlankCheck,
+                                           .AutoRun = 0,
+                                           .StartLine = "芯片%1 ：芯片查空......",
+                                           .Ticks = FixedTicks,
+                                           .Total = ProgSize,
+                                           .FirstPacket = SendBlankCheck};
+constexpr TCommandMember kEraseMember{.Separator = false,
+                                      .Focus = false,
+                                      .ImageNeeded = false,
+                                      .Preparation = kPrepCollect,
+                                      .Code = opErase,
+                                      .AutoRun = 0,
+                                      .StartLine = "芯片%1 ：芯片擦除......",
+                                      .Ticks = EraseGauge,
+                                      .Total = ProgSize,
+                                      .FirstPacket = SendErase,
+                                      .TimeoutAfterSend = EraseTimeout};
+constexpr TCommandMember kProgramMember{.Separator = false,
+                                        .Focus = false,
+                                        .ImageNeeded = true,
+                                        .Preparation = kPrepCollect | kPrepSerial,
+                                        .Code = opProgram,
+                                        .AutoRun = 0,
+                                        .StartLine = "芯片%1 ：开始芯片编程 ......",
+                                        .Ticks = NoTicks,
+                                        .Total = ProgSize,
+                                        .FirstPacket = SendProgramBlock};
+constexpr TCommandMember kVerifyMember{.Separator = false,
+                                       .Focus = true,
+                                       .ImageNeeded = true,
+                                       .Preparation = kPrepCollect,
+                                       .Code = opVerify,
+                                       .AutoRun = 0,
+                                       .StartLine = "芯片%1 ：开始数据校验......",
+                                       .Ticks = NoTicks,
+                                       .Total = ProgSize,
+                                       .FirstPacket = SendReadBack};
+constexpr TCommandMember kReadOptionBytesMember{.Separator = false,
+                                                .Focus = false,
+                                                .ImageNeeded = false,
+                                                .Preparation = kPrepCollect,
+                                                .Code = opReadOptionBytes,
+                                                .AutoRun = kAutoRunUnchanged,
+                                                .StartLine = "芯片%1 ：读Option Byte ......",
+                                                .Ticks = FixedTicks,
+                                                .Total = ProgSize,
+                                                .FirstPacket = SendReadOptionBytes};
+constexpr TCommandMember kWriteOptionBytesMember{.Separator = false,
+                                                 .Focus = false,
+                                                 .ImageNeeded = false,
+                                                 .Preparation = kPrepCollect,
+                                                 .Code = opWriteOptionBytes,
+                                                 .AutoRun = 0,
+                                                 .StartLine = "芯片%1 ：设置芯片保护数据......",
+                                                 .Ticks = FixedTicks,
+                                                 .Total = ProgSize,
+                                                 .FirstPacket = SendWriteOptionBytes};
+constexpr TCommandMember kReadChipIdMember{.Separator = false,
+                                           .Focus = false,
+                                           .ImageNeeded = false,
+                                           .Preparation = kPrepNone,
+                                           .Code = opReadChipId,
+                                           .AutoRun = kAutoRunUnchanged,
+                                           .StartLine = "芯片%1 ：读取芯片......",
+                                           .Ticks = FixedTicks,
+                                           .Total = ChipIdTotal,
+                                           .FirstPacket = SendReadChipId};
+constexpr TCommandMember kWriteOtpMember{.Separator = false,
+                                         .Focus = false,
+                                         .ImageNeeded = true,
+                                         .Preparation = kPrepCollect,
+                                         .Code = opWriteOtp,
+                                         .AutoRun = 0,
+                                         .StartLine = "芯片%1 ：编程芯片OTP数据 ......",
+                                         .Ticks = NoTicks,
+                                         .Total = OtpWriteTotal,
+                                         .FirstPacket = SendWriteOtp};
+
+bool SlotFree(int Slot) {
+    return SlotState[Slot].SlotConnected != 0 && SlotState[Slot].SlotBusy == 0;
+}
+
+void ShowChipSettings(TTavrinKVQxFRM& form) {
+    form.ViewPageCtrl->setCurrentWidget(form.ChipSett);
+}
+
+void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t slot) {
+    TSlotState& s = SlotState[slot];
+    s.SlotOperation = m.Code;
+    if (m.AutoRun != kAutoRunUnchanged) s.SlotAutoRun = static_cast<uint8_t>(m.AutoRun);
+    form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
+    StartSlotOperation(m.Ticks(), m.Total(), slot);
+    m.FirstPacket(slot);
+    if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();
+}
+
+// The common start of the commands that run on every free programmer.
+void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
+    if (m.Separator) AddLogLine(kSeparatorLine);
+    ShowChipSettings(form);
+    if (m.Focus) form.PanelBtns->setFocus();
+    if (ChipParams.ChipSelected == 0) {
+        Dialogs::Information(kNoChipText);
+        return;
+    }
+    if (m.ImageNeeded && TargetImages.ImageLoaded == 0) {
+        Dialogs::Information(kNoImageText);
+        return;
+    }
+    if (m.Preparation & kPrepOptSum) CalcOptSum();
+    if (m.Preparation & kPrepCollect) form.CollectCtrlSettings();
+    if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
+
+    int started = 0;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        if (!SlotFree(slot)) continue;
+        ++started;
+        StartMemberOnSlot(form, m, slot);
+    }
+    if (started == 0) Dialogs::Information(kNoProgrammerText);
+}
+
+// Checks of the reads that run on programmer 1 alone, whether it is busy or not.
+bool FirstProgrammerReady() {
+    if (ChipParams.ChipSelected == 0) {
+        Dialogs::Information(kNoChipText);
+        return false;
+    }
+    if (SlotState[0].SlotConnected == 0) {
+        Dialogs::Information(kNoProgrammerText);
+        return false;
+    }
+    return true;
+}
+
+// Where the read-address dialog asks for ReadRequest: until it exists, the command reads
+// at the request as it stands.
+void AskReadRequest() {
+    // READ-ADDRESS DIALOG: create TSetAddressForm (SetAddressForm), show it with
+    // Dialogs::ExecForm and free it here.
+}
+
+}  // namespace
+
+void TTavrinKVQxFRM::AutoSpdBtnClick() {
+    StartOnFreeSlots(*this, kAutoMember);
+}
+void TTavrinKVQxFRM::SpdBtnDownLoadClick() {
+    StartOnFreeSlots(*this, kDownloadMember);
+}
+void TTavrinKVQxFRM::SpdBtnBlankChkClick() {
+    StartOnFreeSlots(*this, kBlankCheckMember);
+}
+void TTavrinKVQxFRM::SpdBtnEraseClick() {
+    StartOnFreeSlots(*this, kEraseMember);
+}
+void TTavrinKVQxFRM::SpdBtnProgClick() {
+    StartOnFreeSlots(*this, kProgramMember);
+}
+void TTavrinKVQxFRM::SpdBtnVerifyClick() {
+    StartOnFreeSlots(*this, kVerifyMember);
+}
+void TTavrinKVQxFRM::ReadOptionByte1Click() {
+    StartOnFreeSlots(*this, kReadOptionBytesMember);
+}
+void TTavrinKVQxFRM::SpdBtnWrtOPBClick() {
+    StartOnFreeSlots(*this, kWriteOptionBytesMember);
+}
+void TTavrinKVQxFRM::ReadQL32xxChipID1Click() {
+    StartOnFreeSlots(*this, kReadChipIdMember);
+}
+void TTavrinKVQxFRM::WriteOTPDataMemory1Click() {
+    StartOnFreeSlots(*this, kWriteOtpMember);
+}
+
+void TTavrinKVQxFRM::ReadChipMemory1Click() {
+    ShowChipSettings(*this);
+    if (!FirstProgrammerReady()) return;
+    // The whole flash of the model is read.
+    ChipParams.ProgSizeKB = ChipParams.FlashSizeKB;
+    SlotState[0].SlotOperation = opReadMemory;
+    SlotState[0].SlotAutoRun = 0;
+    AddInfo(QStringLiteral("芯片1 ：开始读取芯片数据......"));
+    StartSlotOperation(0, ChipParams.ProgSizeKB, 0);
+    SendReadBack(0);
+}
+
+void TTavrinKVQxFRM::ReadOTPMemory1Click() {
+    if (!FirstProgrammerReady()) return;
+    SlotState[0].SlotOperation = opReadOtp;
+    SlotState[0].SlotAutoRun = 0;
+    AddInfo(QStringLiteral("芯片1 ：读取芯片OTP数据......"));
+    StartOperationSlot1(ChipParams.ProgSizeKB);
+    SendCommand(CmdReadOtpBlock, SlotState[0].SlotBlockIndex, 0);
+}
+
+void TTavrinKVQxFRM::ReadAddress1Click() {
+    AskReadRequest();
+    if (ReadRequest.ReadLength == 0) return;
+    SlotState[0].SlotOperation = opReadAddress;
+    StartSlotOperation(kReadAddressTicks, kReadAddressTicks, 0);
+    if (TGauge* gauge = SlotState[0].SlotGauge) gauge->SetProgress(kReadAddressGaugeStart);
+    SendReadAddress(CmdChipOp, SubReadAddress, 0);
+}
+
+void TTavrinKVQxFRM::ChkBoxAutoClick() {
+    const bool on = ChkBoxAuto->isChecked();
+    SpinEditIn->setEnabled(on);
+    SpinEditOut->setEnabled(on);
+}
+
+void TTavrinKVQxFRM::FormKeyPress(QChar key) {
+    // The key is not consumed: the focused control gets it as well.
+    if (key == QLatin1Char(' ') || key == QLatin1Char('\r')) AutoSpdBtnClick();
+}
