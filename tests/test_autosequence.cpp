@@ -1,0 +1,196 @@
+// The automatic sequence from the window against four simulated programmers: blank, not
+// blank and protected chips at once, the end with the option bytes and the online counter,
+// serial numbers skipped by the verify, and the failures that stop one programmer while
+// the others go on.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <functional>
+
+#include "OperationsFixture.h"
+#include "link/TVxCmdChkKVQ.h"
+#include "target/InfoLog.h"
+
+namespace {
+
+const Bytes kImage = Pattern(10 * 1024, 3);
+
+QStringList Steps(std::initializer_list<const char*> steps) {
+    QStringList out;
+    for (const char* s : steps) out << QString::fromUtf8(s);
+    return out;
+}
+
+}  // namespace
+
+class AutoSequenceTest : public OperationsFixture {
+  protected:
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        ChooseChip(QStringLiteral("HC32F030K8TA"));  // 64 KiB
+        LoadImage(kImage);
+        form->ChkBoxEnROP->setChecked(true);  // the sequence ends with the option bytes
+        dialogs.shown.clear();
+    }
+
+    // The chip holds the image, erased flash behind it.
+    void ExpectChipHoldsImage(int slot) {
+        Bytes expected = kImage;
+        expected.resize(64 * 1024, 0xFF);
+        EXPECT_EQ(ChipFlash(slot, 64 * 1024), expected) << "programmer " << slot + 1;
+    }
+};
+
+TEST_F(AutoSequenceTest, FourProgrammersBlankNotBlankAndProtectedAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(TSimPort&)> chip;
+        QStringList steps;
+    };
+    const QStringList tail =
+        Steps({"开始芯片编程...", "编程操作成功!", "开始数据校验......", "Flash数据校验成功!",
+               "写Option Byte......", "写Option Byte操作成功!", "Programming Success!"});
+    const Case cases[] = {
+        {"blank", [](TSimPort&) {}, Steps({"当前芯片为空!"}) + tail},
+        {"not blank", [](TSimPort& p) { p.SetChipNotBlank(); },
+         Steps({"当前芯片不为空!", "芯片擦除......", "擦除芯片操作成功!"}) + tail},
+        {"write protected", [](TSimPort& p) { p.SetProtected(ResWriteProtected); },
+         Steps({"芯片已保护，擦除芯片...", "擦除芯片操作成功!"}) + tail},
+        {"read protected", [](TSimPort& p) { p.SetProtected(ResReadProtected); },
+         Steps({"芯片已保护，擦除芯片...", "擦除芯片操作成功!"}) + tail},
+    };
+    for (int s = 0; s < kPorts; ++s) cases[s].chip(*sim->Port(s));
+
+    const int separators = LogTexts().count(kSeparatorLine);
+    form->AutoSpdBtn->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    const QStringList lines = LogTexts();
+    EXPECT_EQ(lines.count(kSeparatorLine), separators + 1);
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(cases[s].what);
+        EXPECT_TRUE(lines.contains(QStringLiteral("芯片%1 ：芯片查空......").arg(s + 1)));
+        EXPECT_EQ(SlotTexts(s), cases[s].steps);
+        EXPECT_EQ(SlotState[s].SlotOperation, opIdentified);
+        EXPECT_FALSE(Red(Gauge(s)));
+        EXPECT_TRUE(Full(Gauge(s)));
+        ExpectChipHoldsImage(s);
+        EXPECT_EQ(sim->Port(s)->Chip().ProtectCode, 0);
+        const auto& opt = sim->Port(s)->Chip().OptionBytes;
+        EXPECT_TRUE(std::equal(opt.begin(), opt.end(), TargetImages.OptionBytes.begin()));
+    }
+    EXPECT_EQ(ResultCounters.OnlineCounter, 4u);
+    EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：4"));
+}
+
+TEST_F(AutoSequenceTest, OnlineCounterAndFirstSerialNumberMoveOnWithEverySuccess) {
+    OnlyProgrammers({1});
+    form->CheckBoxSN->setChecked(true);
+    form->SNEdit1->setText(QStringLiteral("0x00000100"));
+    form->GainEdit->setText(QStringLiteral("0x03"));
+    form->AddrEdit->setText(QStringLiteral("0x00003000"));  // past the image
+    for (uint32_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        EXPECT_EQ(ResultCounters.OnlineCounter, run);
+        EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：%1").arg(run));
+        // The collection takes the first value from its field again each time.
+        EXPECT_EQ(ProductionSettings.SerialValue[1], 0x103u);
+    }
+    for (int s : {0, 2, 3}) EXPECT_EQ(sim->Port(s)->PacketsReceived(), 1);
+}
+
+TEST_F(AutoSequenceTest, SerialNumberBytesOnTheChipAreSkippedByTheVerify) {
+    form->CheckBoxSN->setChecked(true);
+    form->SNEdit1->setText(QStringLiteral("0x11223344"));
+    form->AddrEdit->setText(QStringLiteral("0x00001FF0"));  // inside the image
+    form->AutoSpdBtn->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_TRUE(dialogs.shown.empty());
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+        Bytes expected = kImage;
+        expected.resize(64 * 1024, 0xFF);
+        const Bytes serial = {0x44, 0x33, 0x22, 0x11};
+        std::copy(serial.begin(), serial.end(), expected.begin() + 0x1FF0);
+        EXPECT_EQ(ChipFlash(s, 64 * 1024), expected);
+    }
+    // The image itself keeps its bytes.
+    EXPECT_EQ(TargetImages.FlashImage[0x1FF0], kImage[0x1FF0]);
+}
+
+TEST_F(AutoSequenceTest, FailuresStopTheirProgrammerOnly) {
+    struct Case {
+        const char* what;
+        std::function<void(TSimPort&)> fault;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"clean", [](TSimPort&) {},
+         Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......",
+                "Flash数据校验成功!", "写Option Byte......", "写Option Byte操作成功!",
+                "Programming Success!"})},
+        // Answers: blank check, block 0, block 4 (spoilt).
+        {"wrong check word while programming", [](TSimPort& p) { p.SetBadCheckOnAnswer(3); },
+         Steps({"当前芯片为空!", "开始芯片编程...", "数据包校验错误！"})},
+        {"verify mismatch", [](TSimPort& p) { p.SetReadBackDiff(0x123); },
+         Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......",
+                "数据校验错误！"})},
+        {"option bytes refused",
+         [](TSimPort& p) {
+             p.SetResultFor({CmdChipOp, SubWriteOptionBytes}, ResOptionByteWriteError);
+         },
+         Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......",
+                "Flash数据校验成功!", "写Option Byte......", "写Option Byte出错！"})},
+    };
+    for (int s = 0; s < kPorts; ++s) cases[s].fault(*sim->Port(s));
+    dialogs.answers = {false};
+    form->AutoSpdBtn->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(cases[s].what);
+        EXPECT_EQ(SlotTexts(s), cases[s].steps);
+        EXPECT_EQ(Red(Gauge(s)), s != 0);
+        EXPECT_TRUE(Full(Gauge(s)));
+        EXPECT_EQ(SlotState[s].SlotOperation, opIdentified);
+    }
+    // Nothing more went to the programmer whose answer was spoilt.
+    EXPECT_EQ(sim->Port(1)->PacketsReceived(), 1 + 3);
+    // The mismatch of programmer 3 was shown once, naming programmer 1 as always.
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QString::asprintf("Chip 1 ：Buffer Address 0x00000123 = 0x%02X, Chip = 0x%02X",
+                                kImage[0x123], kImage[0x123] ^ 0xFF));
+    EXPECT_EQ(ResultCounters.OnlineCounter, 1u);
+}
+
+TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsByItsTimeOut) {
+    // Answers: blank check, blocks 0 and 4; the next packet finds the line gone.
+    sim->Port(3)->SetHangUpAfter(3);
+    form->AutoSpdBtn->click();
+    ASSERT_TRUE(WaitFor([] {
+        return !SlotState[0].SlotBusy && !SlotState[1].SlotBusy && !SlotState[2].SlotBusy &&
+               SlotState[3].SlotConnected == 0;
+    })) << Log();
+    ASSERT_EQ(SlotState[3].SlotBusy, 1);
+    EXPECT_EQ(SlotState[3].SlotOperation, opProgram);
+    Tick(1000);
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral("芯片 4 ：操作超时！")));
+    EXPECT_EQ(SlotState[3].SlotOperation, opIdle);
+    EXPECT_TRUE(Red(Gauge(3)));
+    EXPECT_EQ(ResultCounters.OnlineCounter, 3u);
+
+    // The next command leaves the programmer that went away alone.
+    form->InfoMemo->ClearLines();
+    form->SpdBtnBlankChk->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    const QStringList lines = LogTexts();
+    EXPECT_TRUE(lines.contains(QStringLiteral("芯片3 ：芯片查空......")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("芯片4 ：芯片查空......")));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
