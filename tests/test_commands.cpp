@@ -3,11 +3,11 @@
 // read-back of the image, time-outs of silent programmers and of the OTP commands, late
 // answers, progress reports, the read at an address and the keys.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QToolButton>
 #include <functional>
 
