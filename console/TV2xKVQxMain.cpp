@@ -39,6 +39,7 @@
 #include "platform/TMemo.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TSpinEdit.h"
+#include "platform/TypedLength.h"
 #include "platform/TimeFormat.h"
 #include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
@@ -63,7 +64,7 @@ QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, b
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int maxLength) {
     auto* edit = Named(new QLineEdit(text, parent), name);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
+    if (maxLength > 0) SetTypedMaxLength(edit, maxLength);
     return edit;
 }
 

@@ -2,12 +2,15 @@
 // file dialog filters, time texts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 
 #include "platform/GbkText.h"
 #include "platform/TFileDialog.h"
+#include "platform/TypedLength.h"
 #include "platform/TGauge.h"
 #include "platform/TMemo.h"
 #include "platform/TRadioGroup.h"
@@ -109,4 +112,17 @@ TEST(GbkText, RoundTripAndBytes) {
     EXPECT_EQ(bytes, QByteArray("\xD0\xBE\xC6\xAC"
                                 "1 OK"));
     EXPECT_EQ(FromGbk(bytes), text);
+}
+
+TEST(TypedLength, LimitsTypingOnlyNotProgramTexts) {
+    QLineEdit edit;
+    SetTypedMaxLength(&edit, 4);
+    edit.setText(QStringLiteral("65535"));  // the program's text stays whole
+    EXPECT_EQ(edit.text(), QStringLiteral("65535"));
+    edit.clear();
+    for (QChar c : QStringLiteral("123456")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&edit, &press);
+    }
+    EXPECT_EQ(edit.text(), QStringLiteral("1234"));
 }
