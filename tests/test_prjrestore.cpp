@@ -85,8 +85,6 @@ TEST_F(PrjRestoreTest, CountLimit) {
         {0x0F, 1234, 1234, true, 0x0F},
         // A limit without the flag still ticks the box.
         {0, 500, 500, true, 0x0F},
-        // Beyond the spin edit's range: its nearer end.
-        {0x0F, 3000000000u, 999999999, true, 0x0F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -158,6 +156,26 @@ TEST_F(PrjRestoreTest, SerialFields) {
     EXPECT_EQ(ProductionSettings.SerialValue[2], 0xFFFFFFFFu);
     EXPECT_EQ(ProductionSettings.SerialValue[3], 0x80000000u);
     EXPECT_EQ(ProductionSettings.SerialAddr, 0x0000FFF0u);
+}
+
+// The typing limits of the edits (8 characters in SpinEditNum, 10 in the serial edits, 4
+// in GainEdit) hold for the operator's typing only: a restored value is shown whole, so the
+// next collection reads it back unchanged.
+TEST_F(PrjRestoreTest, RestoredTextsLongerThanTheTypingLimitAreShownWhole) {
+    ProductionSettings.CountLimitOn = 0x0F;
+    ProductionSettings.CountLimit = 3000000000u;  // beyond the range: its nearer end
+    ProductionSettings.SerialOn = 0x0F;
+    ProductionSettings.SerialViewFlags = 0x01;
+    ProductionSettings.SerialValue[1] = 0x80000000;
+    ProductionSettings.SerialStep = 65535;
+    form->ShowPrjSettings();
+    EXPECT_EQ(form->SpinEditNum->text(), QStringLiteral("999999999"));
+    EXPECT_EQ(form->SNEdit1->text(), QStringLiteral("-2147483648"));
+    EXPECT_EQ(form->GainEdit->text(), QStringLiteral("65535"));
+    form->CollectCtrlSettings();
+    EXPECT_EQ(ProductionSettings.CountLimit, 999999999u);
+    EXPECT_EQ(ProductionSettings.SerialValue[1], 0x80000000u);
+    EXPECT_EQ(ProductionSettings.SerialStep, 65535);
 }
 
 TEST_F(PrjRestoreTest, StepShownInDecimal) {
