@@ -442,3 +442,26 @@ TEST_F(PrjCommandsTest, StoredObjectFileNameIsShownWhole) {
     EXPECT_EQ(form->ProductEdit->text(), QString::fromLatin1(name));
     EXPECT_EQ(form->StatusPanel(2)->text(), QString::fromLatin1(name));
 }
+
+// A click handler that fails during the restore stops the load before its last step: the
+// error box shows, the image does not count as loaded, and the later controls keep their
+// state.
+TEST_F(PrjCommandsTest, HandlerErrorStopsTheLoadBeforeItsLastStep) {
+    Choose(5, QStringLiteral("HC32L072PATA"));
+    OpenObjectFile(QStringLiteral("fw.hex"));
+    SetEveryControl(true);
+    SaveAs(QStringLiteral("decimal.tvj"));
+
+    form->ChkBoxSNDP->setChecked(false);
+    form->SNEdit2->setText(QStringLiteral("zz"));
+    form->SpinEditIn->SetValue(1500);
+    dialogs.shown.clear();
+    Load(QStringLiteral("decimal.tvj"));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Project File Open Success!"));
+    EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("'zz' is not a valid integer value"));
+    EXPECT_EQ(TargetImages.ImageLoaded, 0);
+    EXPECT_EQ(ChipParams.ChipSelected, 1);
+    EXPECT_EQ(form->SpinEditIn->Value(), 1500);
+}
