@@ -12,7 +12,7 @@ void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
     const QString path = AppContext.AppPath + name;
     if (!QFileInfo::exists(path)) {
         FirmwareFile.FirmwareFileOk = 0;
-        Dialogs::Message(QStringLiteral("文件\"%1\"没有找到，请确认！").arg(name));
+        Dialogs::Message(FirmwareNotFoundMessage());
         return;
     }
     LoadFirmwareFile(path);

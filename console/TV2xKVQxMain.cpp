@@ -48,8 +48,6 @@ TTavrinKVQxFRM* TavrinKVQxFRM = nullptr;
 
 namespace {
 
-const QString kFirmwareFileName = QStringLiteral("TavrinKVQ.KBN");
-
 template <class W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -719,13 +717,14 @@ void TTavrinKVQxFRM::FormShow() {
     }
     InitMainView();
 
-    const QString firmware = AppContext.AppPath + kFirmwareFileName;
+    const QString firmwareName = QString::fromLatin1(kFwFileName);
+    const QString firmware = AppContext.AppPath + firmwareName;
     if (QFileInfo::exists(firmware)) {
         LoadFirmwareFile(firmware);
     } else {
         FirmwareFile.FirmwareFileOk = 0;
-        AddInfo(QStringLiteral("File of \"%1\" not Found!").arg(kFirmwareFileName));
-        Dialogs::Message(QStringLiteral("文件\"%1\"没有找到，请确认！").arg(kFirmwareFileName));
+        AddInfo(QStringLiteral("File of \"%1\" not Found!").arg(firmwareName));
+        Dialogs::Message(FirmwareNotFoundMessage());
     }
 
     ListComPorts(ComboBoxCOM);

@@ -14,6 +14,10 @@
 #include "target/Defin2QLx.h"
 
 constexpr char kFwFileName[] = "TavrinKVQ.KBN";
+// The box shown when the firmware file is not beside the program.
+inline QString FirmwareNotFoundMessage() {
+    return QStringLiteral("文件\"%1\"没有找到，请确认！").arg(QString::fromLatin1(kFwFileName));
+}
 
 // ---- file layout ------------------------------------------------------------------------
 // Every byte of the tag is stored xor FwTagMask (a zero byte stays zero).

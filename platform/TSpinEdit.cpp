@@ -23,6 +23,9 @@ void TSpinEdit::SetValue(int value) {
     lineEdit()->setText(QString::number(QSpinBox::value()));
 }
 
-void TSpinEdit::SetMaxLength(int length) {
-    lineEdit()->setMaxLength(length);
+void TSpinEdit::SetMaxLength(int length) { maxTyped_ = length; }
+
+QValidator::State TSpinEdit::validate(QString& input, int& pos) const {
+    if (maxTyped_ > 0 && input.size() > maxTyped_) return QValidator::Invalid;
+    return QSpinBox::validate(input, pos);
 }

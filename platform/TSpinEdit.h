@@ -12,5 +12,12 @@ class TSpinEdit : public QSpinBox {
     int Value() const;
     // Sets the value, brought into the range.
     void SetValue(int value);
+    // Limits what the operator types; values the program sets are shown whole.
     void SetMaxLength(int length);
+
+  protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+
+  private:
+    int maxTyped_ = 0;
 };

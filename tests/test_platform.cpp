@@ -126,3 +126,16 @@ TEST(TypedLength, LimitsTypingOnlyNotProgramTexts) {
     }
     EXPECT_EQ(edit.text(), QStringLiteral("1234"));
 }
+
+TEST(TSpinEdit, TypedLengthLimitKeepsProgramValuesWhole) {
+    TSpinEdit spin(0, 999999999, 100, 0);
+    spin.SetMaxLength(8);
+    spin.SetValue(999999999);
+    EXPECT_EQ(spin.Value(), 999999999);
+    spin.findChild<QLineEdit*>()->selectAll();
+    for (QChar c : QStringLiteral("123456789")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&spin, &press);
+    }
+    EXPECT_EQ(spin.Value(), 12345678);
+}
