@@ -1,0 +1,292 @@
+// Serial numbers: the page's boxes, the number written into the flash image with its
+// checksums and view, the decimal display and the advance after a good chip.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <set>
+
+#include "console/HexViewModel.h"
+#include "platform/HexText.h"
+#include "support/MainFixture.h"
+#include "target/Defin2QLx.h"
+#include "target/TVxParseFileX.h"
+
+namespace {
+
+const QString kStartTexts[4] = {QStringLiteral("0x00000000"), QStringLiteral("0x40000000"),
+                                QStringLiteral("0x80000000"), QStringLiteral("0xC0000000")};
+
+class SerialsTest : public MainFixture {
+  protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        StartUp();
+        dialogs.shown.clear();
+    }
+    std::array<QLineEdit*, 4> Edits() const {
+        return {form->SNEdit1, form->SNEdit2, form->SNEdit3, form->SNEdit4};
+    }
+    QStringList EditTexts() const {
+        QStringList texts;
+        for (QLineEdit* e : Edits()) texts << e->text();
+        return texts;
+    }
+    void SetEditTexts(const QStringList& texts) {
+        for (int i = 0; i < 4; ++i) Edits()[i]->setText(texts[i]);
+    }
+    // Both boxes ticked, as an operator sets up serial numbers written by the program.
+    void SerialsWrittenByProgram() {
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+    }
+    // The flash view over the first 2 MiB of the image, as after loading a file.
+    void ShowFlashView() {
+        ImageRanges.ValidEndAddr = ChipParams.FlashStartAddr + 0x1FFFFF;
+        form->FillHexViewer(ChipParams.FlashStartAddr, ImageRanges.ValidEndAddr);
+    }
+    QString Cell(uint32_t index) const {
+        return form->HexViewerModel->CellText(int(index % 16) + 1, int(index / 16) + 1);
+    }
+    // Model rows named by dataChanged signals caught by the spy.
+    static std::set<int> RowsRedrawn(const QSignalSpy& spy) {
+        std::set<int> rows;
+        for (const QList<QVariant>& args : spy) {
+            const auto from = args[0].value<QModelIndex>();
+            const auto to = args[1].value<QModelIndex>();
+            for (int r = from.row(); r <= to.row(); ++r) rows.insert(r);
+        }
+        return rows;
+    }
+};
+
+TEST_F(SerialsTest, PageStartsAsTheOperatorExpects) {
+    EXPECT_FALSE(form->CheckBoxSN->isChecked());
+    EXPECT_TRUE(form->CheckBoxSN->isEnabled());
+    EXPECT_EQ(form->CheckBoxSN->text(), QStringLiteral("添加序列号功能"));
+    EXPECT_EQ(form->CheckBoxSN->toolTip(), QStringLiteral("序列号只存储于Flash区域！"));
+    EXPECT_TRUE(form->SNOrderChk->isChecked());
+    EXPECT_FALSE(form->SNOrderChk->isEnabled());
+    EXPECT_EQ(form->SNOrderChk->text(), QStringLiteral("大端模式(Big Endian)"));
+    EXPECT_FALSE(form->ChkBoxPCSN->isChecked());
+    EXPECT_FALSE(form->ChkBoxPCSN->isEnabled());
+    EXPECT_EQ(form->ChkBoxPCSN->text(), QStringLiteral("允许联机序列号"));
+    EXPECT_FALSE(form->ChkBoxSNDP->isChecked());
+    EXPECT_TRUE(form->ChkBoxSNDP->isEnabled());
+    EXPECT_EQ(form->ChkBoxSNDP->text(), QStringLiteral("序列号十进制显示"));
+    EXPECT_EQ(EditTexts(), QStringList(std::begin(kStartTexts), std::end(kStartTexts)));
+    EXPECT_EQ(form->GainEdit->text(), QStringLiteral("0x01"));
+    EXPECT_EQ(form->AddrEdit->text(), QStringLiteral("0x08001FF0"));
+    const std::array<QLineEdit*, 6> edits{form->SNEdit1, form->SNEdit2,  form->SNEdit3,
+                                          form->SNEdit4, form->AddrEdit, form->GainEdit};
+    for (QLineEdit* e : edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+
+    // Typing is held to ten characters, four for the step.
+    form->CheckBoxSN->setChecked(true);
+    for (QLineEdit* e : edits) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("0x123456789AB"));
+        EXPECT_EQ(e->text(), QStringLiteral("0x123456789AB").left(e == form->GainEdit ? 4 : 10));
+    }
+}
+
+TEST_F(SerialsTest, UntickingSerialNumbersTurnsTheImageWriteOff) {
+    form->CheckBoxSN->setChecked(true);
+    EXPECT_EQ(ProductionSettings.SerialOn, 0x0F);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->AddrEdit, form->SNEdit1, form->SNEdit2,
+                                                      form->SNEdit3, form->SNEdit4, form->GainEdit,
+                                                      form->SNOrderChk, form->ChkBoxPCSN}) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    form->ChkBoxPCSN->setChecked(true);
+
+    form->CheckBoxSN->setChecked(false);
+    EXPECT_EQ(ProductionSettings.SerialOn, 0);
+    EXPECT_FALSE(form->ChkBoxPCSN->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{form->AddrEdit, form->SNEdit1, form->SNEdit2,
+                                                      form->SNEdit3, form->SNEdit4, form->GainEdit,
+                                                      form->SNOrderChk, form->ChkBoxPCSN}) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(form->ChkBoxSNDP->isEnabled());
+
+    form->CheckBoxSN->setChecked(true);
+    EXPECT_TRUE(form->ChkBoxPCSN->isEnabled());
+    EXPECT_FALSE(form->ChkBoxPCSN->isChecked());
+    EXPECT_EQ(ProductionSettings.SerialOn, 0x0F);
+}
+
+// The number typed in the page reaches the image in the chosen byte order, at the low 20
+// bits of its address, and the flash view shows it.
+TEST_F(SerialsTest, SerialNumberWrittenIntoTheImage) {
+    struct Case {
+        const char* addr;
+        bool bigEndian;
+        uint32_t index[4];
+        uint8_t bytes[4];
+    } cases[] = {
+        {"0x08001FF0", true, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x12, 0x34, 0x56, 0x78}},
+        {"0x08001FF0", false, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x78, 0x56, 0x34, 0x12}},
+        // Two below a multiple of 0x100000: the last two bytes continue at index 0.
+        {"0x080FFFFE", true, {0xFFFFE, 0xFFFFF, 0, 1}, {0x12, 0x34, 0x56, 0x78}},
+        {"0x080FFFFE", false, {0xFFFFE, 0xFFFFF, 0, 1}, {0x78, 0x56, 0x34, 0x12}},
+    };
+    form->CheckBoxSN->setChecked(true);
+    form->SNEdit1->setText(QStringLiteral("0x12345678"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.addr) + (c.bigEndian ? " big" : " little"));
+        TargetImages.FlashImage.fill(0xFF);
+        ShowFlashView();
+        form->AddrEdit->setText(QString::fromLatin1(c.addr));
+        form->SNOrderChk->setChecked(c.bigEndian);
+        form->CollectCtrlSettings();
+        QSignalSpy spy(form->HexViewerModel, &QAbstractItemModel::dataChanged);
+
+        form->PutSerialIntoImage();
+
+        const std::set<int> redrawn = RowsRedrawn(spy);
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t i = c.index[k];
+            EXPECT_EQ(TargetImages.FlashImage[i], c.bytes[k]) << "index " << i;
+            EXPECT_EQ(Cell(i), HexDigits(c.bytes[k], 2)) << "index " << i;
+            EXPECT_TRUE(redrawn.count(int(i / 16))) << "row of index " << i;
+        }
+        // Nothing beside the four bytes, and nothing at the address past 1 MiB.
+        EXPECT_EQ(TargetImages.FlashImage[c.index[0] - 1], 0xFF);
+        EXPECT_EQ(TargetImages.FlashImage[(c.index[3] + 1)], 0xFF);
+        EXPECT_EQ(TargetImages.FlashImage[0x100000], 0xFF);
+    }
+}
+
+// After the write the image checksums cover ImageStartAddr..ImageEndAddr with the sum in
+// its negated form, and the log says so.
+TEST_F(SerialsTest, NegatedSumAfterTheWrite) {
+    struct Case {
+        const char* what;
+        uint32_t flashStart, spanStart, spanEnd;
+        uint32_t filledBytes;  // image bytes 0.. set to 0xFF, the rest 0
+        uint32_t serialAddr, serial;
+        uint16_t sum16;
+        const char* line;
+    } cases[] = {
+        {"sum 1", 0, 0, 0xFF, 0, 0x10, 0x01000000, 0xFFFF, "Main Flash ACC AccChkSum = 0x0000FFFF"},
+        {"sum 0x10000", 0, 0, 0x103, 0x100, 0x100, 0x40404040, 0,
+         "Main Flash ACC AccChkSum = 0x00000000"},
+        {"serial outside the span", 0, 0, 0xFF, 0, 0x200, 0xFFFFFFFF, 0,
+         "Main Flash ACC AccChkSum = 0x00000000"},
+        {"flash start taken off the span", 0x08000000, 0x08000000, 0x080000FF, 0, 0x08000010,
+         0x00000002, 0xFFFE, "Main Flash ACC AccChkSum = 0x0000FFFE"},
+        // A span past the image end is cut there: the bytes behind the image are not summed.
+        {"span past the image", 0, 0, 0x4FFFFF, 0, 0xFFFFC, 0x03000000, 0xFFFD,
+         "Main Flash ACC AccChkSum = 0x0000FFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetImages.FlashImage.fill(0);
+        std::fill_n(TargetImages.FlashImage.begin(), c.filledBytes, 0xFF);
+        TargetImages.DataAreaImage.fill(0x01);
+        ChipParams.FlashStartAddr = c.flashStart;
+        ImageRanges.ImageStartAddr = c.spanStart;
+        ImageRanges.ImageEndAddr = c.spanEnd;
+        ProductionSettings.SerialAddr = c.serialAddr;
+        ProductionSettings.SerialValue[1] = c.serial;
+        form->SNOrderChk->setChecked(true);
+
+        form->PutSerialIntoImage();
+
+        EXPECT_EQ(ImageChecksums.FlashSum16, c.sum16);
+        const uint32_t last = std::min(c.spanEnd - c.flashStart, kFlashImageSize - 1);
+        EXPECT_EQ(ImageChecksums.FlashCrc,
+                  CalcCrc16(TargetImages.FlashImage.data(), c.spanStart - c.flashStart, last));
+        EXPECT_EQ(LogTexts().last(), QString::fromLatin1(c.line));
+    }
+}
+
+TEST_F(SerialsTest, AdvanceMovesAllFourByTheStep) {
+    SerialsWrittenByProgram();
+    form->GainEdit->setText(QStringLiteral("0x10"));
+    form->CollectCtrlSettings();
+    form->AdvanceSerialNumbers();
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000010", "0x40000010", "0x80000010", "0xC0000010"}));
+    form->AdvanceSerialNumbers();
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000020", "0x40000020", "0x80000020", "0xC0000020"}));
+    EXPECT_EQ(ProductionSettings.SerialValue[4], 0xC0000020u);
+
+    // Shown in the display form of the moment; values wrap at 32 bits.
+    form->ChkBoxSNDP->setChecked(true);
+    ProductionSettings.SerialValue = {0, 0xFFFFFFF8, 1, 0x7FFFFFFF, 0xFFFFFFFF};
+    form->AdvanceSerialNumbers();
+    EXPECT_EQ(EditTexts(), (QStringList{"8", "17", "2147483663", "15"}));
+}
+
+// A good chip: the link adds the step to the first value, then the advance adds it to all
+// four, so the first moves on by two steps and the others by one.
+TEST_F(SerialsTest, EachGoodChipMovesTheFirstNumberTwice) {
+    SerialsWrittenByProgram();
+    form->CollectCtrlSettings();
+    const auto goodChip = [] {
+        ProductionSettings.SerialValue[1] += ProductionSettings.SerialStep;
+        TavrinKVQxFRM->AdvanceSerialNumbers();
+    };
+    goodChip();
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000002", "0x40000001", "0x80000001", "0xC0000001"}));
+    goodChip();
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000004", "0x40000002", "0x80000002", "0xC0000002"}));
+    // The next command takes the values from the edits.
+    form->CollectCtrlSettings();
+    EXPECT_EQ(ProductionSettings.SerialValue[1], 4u);
+    EXPECT_EQ(ProductionSettings.SerialValue[2], 0x40000002u);
+}
+
+TEST_F(SerialsTest, NoAdvanceUnlessBothBoxesTicked) {
+    struct Case {
+        bool serialOn, writtenByProgram;
+    } cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.serialOn << c.writtenByProgram);
+        form->CheckBoxSN->setChecked(c.serialOn);
+        form->ChkBoxPCSN->setChecked(c.writtenByProgram);
+        ProductionSettings.SerialStep = 1;
+        ProductionSettings.SerialValue = {0, 5, 6, 7, 8};
+        form->AdvanceSerialNumbers();
+        EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 5, 6, 7, 8}));
+        EXPECT_EQ(EditTexts(), QStringList(std::begin(kStartTexts), std::end(kStartTexts)));
+    }
+}
+
+TEST_F(SerialsTest, DecimalDisplaySwitchesBothWays) {
+    ProductionSettings.SerialValue = {0, 11, 22, 33, 44};
+    form->ChkBoxSNDP->setChecked(true);
+    EXPECT_EQ(EditTexts(), (QStringList{"0", "1073741824", "2147483648", "3221225472"}));
+    form->ChkBoxSNDP->setChecked(false);
+    EXPECT_EQ(EditTexts(), QStringList(std::begin(kStartTexts), std::end(kStartTexts)));
+    // The fields wait for the next collection.
+    EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 11, 22, 33, 44}));
+
+    // Any accepted form is read, its low 32 bits kept.
+    SetEditTexts({"  $7B", "-1", "4294967296", "x10"});
+    form->ChkBoxSNDP->setChecked(true);
+    EXPECT_EQ(EditTexts(), (QStringList{"123", "4294967295", "0", "16"}));
+    form->ChkBoxSNDP->setChecked(false);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x0000007B", "0xFFFFFFFF", "0x00000000", "0x00000010"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(SerialsTest, BadTextLeavesEveryEditAsItWas) {
+    const QStringList typed{"0x10", "12AB", "0x80000000", "0xC0000000"};
+    SetEditTexts(typed);
+    form->ChkBoxSNDP->setChecked(true);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("'12AB' is not a valid integer value"));
+    EXPECT_EQ(EditTexts(), typed);
+    EXPECT_TRUE(form->ChkBoxSNDP->isChecked());
+
+    // Corrected, the next switch converts all four.
+    form->SNEdit2->setText(QStringLiteral("1234"));
+    form->ChkBoxSNDP->setChecked(false);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000010", "0x000004D2", "0x80000000", "0xC0000000"}));
+}
+
+}  // namespace
