@@ -1,6 +1,110 @@
-#include "console/TV2xKVQxMain.h"
+// Serial numbers: the serial-number page's check boxes, the number written into the flash
+// image before programming, and its advance after every good chip.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <array>
 
-void TTavrinKVQxFRM::CheckBoxSNClick() {}
-void TTavrinKVQxFRM::ChkBoxSNDPClick() {}
-void TTavrinKVQxFRM::PutSerialIntoImage() {}
-void TTavrinKVQxFRM::AdvanceSerialNumbers() {}
+#include "console/HexViewModel.h"
+#include "console/TV2xKVQxMain.h"
+#include "platform/HexText.h"
+#include "platform/StrToInt.h"
+#include "target/Defin2QLx.h"
+#include "target/TVxParseFileX.h"
+
+namespace {
+
+constexpr uint8_t kFlagOn = 0x0F;
+constexpr int kSerialBytes = 4;
+// A serial address reaches the image by its low 20 bits; the flash start is not taken off.
+constexpr uint32_t kSerialImageMask = 0xFFFFF;
+constexpr uint32_t kRowBytes = THexViewModel::kRowBytes;
+
+std::array<QLineEdit*, 4> SerialEdits(const TTavrinKVQxFRM& form) {
+    return {form.SNEdit1, form.SNEdit2, form.SNEdit3, form.SNEdit4};
+}
+
+QString SerialText(uint32_t value, bool decimal) {
+    return decimal ? QString::number(value) : Hex0x(value, 8);
+}
+
+// Shows SerialValue[1..4] in the four edits in the display form of ChkBoxSNDP.
+void ShowSerialValues(const TTavrinKVQxFRM& form) {
+    const bool decimal = form.ChkBoxSNDP->isChecked();
+    const auto edits = SerialEdits(form);
+    for (int i = 0; i < 4; ++i) {
+        edits[i]->setText(SerialText(ProductionSettings.SerialValue[i + 1], decimal));
+    }
+}
+
+// Byte k (0 = lowest address) of the serial number in the chosen byte order.
+uint8_t SerialByte(uint32_t value, int k, bool bigEndian) {
+    const int shift = bigEndian ? 8 * (kSerialBytes - 1 - k) : 8 * k;
+    return static_cast<uint8_t>(value >> shift);
+}
+
+// The checksum span ImageStartAddr..ImageEndAddr as image indexes, cut at the image end;
+// a span outside the image is empty (first > last).
+void ChecksumSpan(uint32_t& first, uint32_t& last) {
+    const uint32_t flashStart = ChipParams.FlashStartAddr;
+    first = 1;
+    last = 0;
+    if (ImageRanges.ImageStartAddr < flashStart ||
+        ImageRanges.ImageEndAddr < ImageRanges.ImageStartAddr) {
+        return;
+    }
+    const uint32_t start = ImageRanges.ImageStartAddr - flashStart;
+    if (start >= kFlashImageSize) return;
+    first = start;
+    last = std::min(ImageRanges.ImageEndAddr - flashStart, kFlashImageSize - 1);
+}
+
+}  // namespace
+
+void TTavrinKVQxFRM::CheckBoxSNClick() {
+    const bool on = CheckBoxSN->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{AddrEdit, SNEdit1, SNEdit2, SNEdit3, SNEdit4,
+                                                      GainEdit, SNOrderChk, ChkBoxPCSN}) {
+        w->setEnabled(on);
+    }
+    // No image write and no advance while serial numbers are off.
+    if (!on) ChkBoxPCSN->setChecked(false);
+    ProductionSettings.SerialOn = on ? kFlagOn : 0;
+}
+
+void TTavrinKVQxFRM::ChkBoxSNDPClick() {
+    // Every text is read before any is rewritten, so a bad one leaves all four as they are.
+    const auto edits = SerialEdits(*this);
+    std::array<uint32_t, 4> values{};
+    for (int i = 0; i < 4; ++i) values[i] = static_cast<uint32_t>(StrToInt64(edits[i]->text()));
+    const bool decimal = ChkBoxSNDP->isChecked();
+    for (int i = 0; i < 4; ++i) edits[i]->setText(SerialText(values[i], decimal));
+}
+
+void TTavrinKVQxFRM::PutSerialIntoImage() {
+    const uint32_t value = ProductionSettings.SerialValue[1];
+    const uint32_t addr = ProductionSettings.SerialAddr;
+    const bool bigEndian = SNOrderChk->isChecked();
+    uint8_t* image = TargetImages.FlashImage.data();
+    for (int k = 0; k < kSerialBytes; ++k) {
+        const uint32_t index = (addr + static_cast<uint32_t>(k)) & kSerialImageMask;
+        image[index] = SerialByte(value, k, bigEndian);
+        // The grid reads the image; its cell shows the new byte once the row is redrawn.
+        HexViewerModel->RedrawBytes(image + index, 1);
+    }
+
+    uint32_t first = 0;
+    uint32_t last = 0;
+    ChecksumSpan(first, last);
+    ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
+    ImageChecksums.FlashSum16 = NegatedAcc16(CalcAccSum(image, first, last));
+
+    RedrawHexRows((addr - ChipParams.FlashStartAddr) & ~(kRowBytes - 1));
+    AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
+}
+
+void TTavrinKVQxFRM::AdvanceSerialNumbers() {
+    if (!ChkBoxPCSN->isChecked() || !CheckBoxSN->isChecked()) return;
+    for (int i = 1; i <= 4; ++i) ProductionSettings.SerialValue[i] += ProductionSettings.SerialStep;
+    ShowSerialValues(*this);
+}
