@@ -9,7 +9,6 @@
 #include "platform/TComm.h"
 #include "platform/TGauge.h"
 #include "target/Defin2QLx.h"
-#include "target/InfoLog.h"
 
 namespace {
 
