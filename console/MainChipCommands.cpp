@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
+#include "console/SetRdAddr.h"
 #include "console/TV2xKVQxMain.h"
 #include "link/HdlGDxOTPxRT.h"
 #include "link/IniCmdCalS.h"
@@ -248,11 +249,6 @@ bool FirstProgrammerReady() {
 
 // Where the read-address dialog asks for ReadRequest: until it exists, the command reads
 // at the request as it stands.
-void AskReadRequest() {
-    // READ-ADDRESS DIALOG: create TSetAddressForm (SetAddressForm), show it with
-    // Dialogs::ExecForm and free it here.
-}
-
 }  // namespace
 
 void TTavrinKVQxFRM::AutoSpdBtnClick() {
@@ -308,7 +304,7 @@ void TTavrinKVQxFRM::ReadOTPMemory1Click() {
 }
 
 void TTavrinKVQxFRM::ReadAddress1Click() {
-    AskReadRequest();
+    ExecReadAddressDialog();
     if (ReadRequest.ReadLength == 0) return;
     SlotState[0].SlotOperation = opReadAddress;
     StartSlotOperation(kReadAddressTicks, kReadAddressTicks, 0);

@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
 
 #include "OperationsFixture.h"
+#include "console/SetRdAddr.h"
 #include "link/TVxCmdChkKVQ.h"
 #include "platform/TComm.h"
 #include "platform/TSpinEdit.h"
@@ -397,10 +399,18 @@ TEST_F(CommandsTest, ReadAtAnAddressDumpsItsRows) {
     ChooseAndLoad();
     Program();
     form->InfoMemo->ClearLines();
-    ReadRequest.ReadAddr = 0x20;
-    ReadRequest.ReadLength = 32;
+    // The operator types an address that the dialog rounds down to 0x20, and 32 bytes.
+    dialogs.forms.push_back([](QDialog& dialog) {
+        auto& ask = dynamic_cast<TSetAddressForm&>(dialog);
+        ask.EditAddr->setText(QStringLiteral("0x2F"));
+        ask.SpinEditRD->SetValue(32);
+        ask.BitBtnOK->click();
+    });
     const auto before = PacketCounts();
     form->ReadAddress2->trigger();
+    EXPECT_EQ(ReadRequest.ReadAddr, 0x20u);
+    EXPECT_EQ(ReadRequest.ReadLength, 32);
+    EXPECT_EQ(SetAddressForm, nullptr);  // freed after the command showed it
     EXPECT_EQ(Gauge(0)->Progress(), 250);
     EXPECT_EQ(Gauge(0)->MaxValue(), 500);
     ASSERT_TRUE(WaitIdle()) << Log();
