@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <array>
 
 #include "platform/GbkText.h"
 #include "platform/TComm.h"
 #include "platform/TMemo.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
+#include "target/CfgRecord.h"
 #include "target/Defin2QLx.h"
 
 class StartupTest : public MainFixture {};
@@ -43,6 +45,25 @@ TEST_F(StartupTest, StartValuesAfterStartUp) {
     EXPECT_EQ(form->ViewPageCtrl->currentWidget(), form->ChipSett);
     EXPECT_FALSE(form->ViewPageCtrl->isTabVisible(form->ViewPageCtrl->indexOf(form->TabSheetEEP)));
     EXPECT_TRUE(QDir(folder() + QStringLiteral("Log")).exists());
+}
+
+// Before a chip is chosen only the read at an address can reach a programmer: its control
+// block carries the start values and nothing of options, delays or check values.
+TEST_F(StartupTest, ControlBlockBeforeAnyChipCarriesTheStartValues) {
+    StartUp();
+    PutControlBlock(8, 0);
+    const uint8_t* block = SlotBuffers[0].PacketBuf.data() + 8;
+    std::array<uint8_t, kControlBlockSize> expected{};
+    expected[3] = 0x1C;   // programmer type; series and model 0
+    expected[17] = 0x00;  // transfer size 128 KiB x 4 = 0x0200
+    expected[18] = 0x02;
+    expected[20] = 128;  // ProgSizeKB
+    expected[29] = 1;
+    expected[35] = 0x80;  // CtrlFlags3
+    for (int i = 0; i < kControlBlockSize; ++i) {
+        if (i == 6 || i == 10 || i == 11) continue;  // filler bytes
+        EXPECT_EQ(block[i], expected[i]) << "byte " << i;
+    }
 }
 
 TEST_F(StartupTest, GreetingEmptyLineAndMissingFirmwareFile) {
