@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "console/About.h"
 #include "console/TV2xKVQxMain.h"
 #include "link/HdlQLxComRT.h"
@@ -39,17 +40,6 @@ constexpr int kPorts = 4;
 constexpr uint32_t kImageBytes = 512 * 1024;
 const QString kChip = QStringLiteral("HC32F460KETA");  // 512 KiB
 constexpr int kSeriesF4 = 4;                           // its row in the chip dialog
-
-class SilentDialogs : public Dialogs::Service {
-  public:
-    void Message(const QString&) override {}
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool OkAbort(const QString&) override { return true; }
-    bool YesAbort(const QString&) override { return false; }
-    bool ExecFile(TFileDialog&) override { return false; }
-    int ExecForm(QDialog&) override { return 0; }
-};
 
 // ---- the measuring receive path --------------------------------------------------------
 
@@ -216,7 +206,7 @@ BENCHMARK(BM_DownloadProgramVerify512KiBOnFour)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SilentDialogs dialogs;
+    SilentDialogs dialogs(false);
     Dialogs::Install(&dialogs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

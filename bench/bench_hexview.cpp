@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "console/HexViewModel.h"
 #include "console/TV2xKVQxMain.h"
 #include "platform/Dialogs.h"
@@ -29,18 +30,6 @@ double ResidentMiB() {
     if (fields.size() < 2) return 0;
     return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-
-// Start-up's boxes (no firmware file beside the program) answer themselves.
-class SilentDialogs : public Dialogs::Service {
-  public:
-    void Message(const QString&) override {}
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool OkAbort(const QString&) override { return true; }
-    bool YesAbort(const QString&) override { return true; }
-    bool ExecFile(TFileDialog&) override { return false; }
-    int ExecForm(QDialog&) override { return 0; }
-};
 
 // The main window on its "Main Flash" page, shown offscreen, with 1 MiB of image. It
 // goes before the application object does.

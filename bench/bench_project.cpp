@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
 #include "platform/Dialogs.h"
 #include "target/Defin2QLx.h"
 #include "target/HdlPrjRdWtRT.h"
@@ -12,18 +13,6 @@
 #include "target/RandomGen.h"
 
 namespace {
-
-// Boxes are answered at once: the benchmark measures the file work only.
-class SilentDialogs : public Dialogs::Service {
-  public:
-    void Message(const QString&) override {}
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool OkAbort(const QString&) override { return true; }
-    bool YesAbort(const QString&) override { return true; }
-    bool ExecFile(TFileDialog&) override { return false; }
-    int ExecForm(QDialog&) override { return 0; }
-};
 
 // The two texts the writer takes from the main window.
 class BenchForm : public TMainFormApi {

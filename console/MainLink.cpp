@@ -22,7 +22,7 @@ void ReleaseSlot(TSlotState& slot) {
     if (TGauge* gauge = slot.SlotGauge) {
         gauge->setEnabled(false);
         gauge->SetProgress(0);
-        gauge->SetForeColor(Qt::blue);
+        gauge->SetForeColor(kGaugeBlue);
     }
     if (TComm* comm = slot.SlotComm; comm && comm->PortHandle() != 0) comm->ClosePort();
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kFlagOn = 0x0F;
-constexpr int kSerialBytes = 4;
 // A serial address reaches the image by its low 20 bits; the flash start is not taken off.
 constexpr uint32_t kSerialImageMask = 0xFFFFF;
 constexpr uint32_t kRowBytes = THexViewModel::kRowBytes;
@@ -39,7 +37,7 @@ void ShowSerialValues(const TTavrinKVQxFRM& form) {
 
 // Byte k (0 = lowest address) of the serial number in the chosen byte order.
 uint8_t SerialByte(uint32_t value, int k, bool bigEndian) {
-    const int shift = bigEndian ? 8 * (kSerialBytes - 1 - k) : 8 * k;
+    const int shift = bigEndian ? 8 * (kSerialSize - 1 - k) : 8 * k;
     return static_cast<uint8_t>(value >> shift);
 }
 
@@ -86,7 +84,7 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
     const uint32_t addr = ProductionSettings.SerialAddr;
     const bool bigEndian = SNOrderChk->isChecked();
     uint8_t* image = TargetImages.FlashImage.data();
-    for (int k = 0; k < kSerialBytes; ++k) {
+    for (int k = 0; k < kSerialSize; ++k) {
         const uint32_t index = (addr + static_cast<uint32_t>(k)) & kSerialImageMask;
         image[index] = SerialByte(value, k, bigEndian);
         // The grid reads the image; its cell shows the new byte once the row is redrawn.

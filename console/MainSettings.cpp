@@ -16,10 +16,8 @@
 
 namespace {
 
-constexpr uint8_t kFlagOn = 0x0F;
 constexpr uint32_t kNoCountLimit = 0xFFFFFFFF;
 constexpr uint32_t kNoSerialAddr = 0xFFFFFFFF;
-constexpr uint8_t kSerialSize = 4;
 // From this series on, the protection rules of the option bytes decide ProtectFlags.
 constexpr uint8_t kFirstOptionByteSeries = 0x30;
 constexpr uint8_t kLowSeriesProtect = 0x10;

@@ -8,9 +8,6 @@
 
 namespace {
 
-const QColor kGaugeBlue(0, 0, 255);
-const QColor kGaugeRed(255, 0, 0);
-
 void PaintGaugeEnd(TGauge* gauge, bool failed) {
     if (!gauge) return;
     gauge->SetForeColor(failed ? kGaugeRed : kGaugeBlue);

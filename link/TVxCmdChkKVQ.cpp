@@ -62,9 +62,6 @@ QString ResultText(uint8_t code) {
 
 // ---- progress reports ------------------------------------------------------------------
 
-const QColor kReportBlue(Qt::blue);
-const QColor kReportRed(Qt::red);
-
 struct ProgressReport {
     uint8_t Step;
     uint8_t Status;    // S
@@ -148,7 +145,7 @@ void ApplyStepToGauge(const ReportStepRow& row, const ProgressReport& r, TGauge*
             MoveGauge(gauge, std::max(r.ValueLo - int(kBank2FirstBlock) + 2, 0), r.ValueHi);
             break;
     }
-    if (row.Blue) gauge->SetForeColor(kReportBlue);
+    if (row.Blue) gauge->SetForeColor(kGaugeBlue);
 }
 
 void ReportStep(const ReportStepRow& row, const ProgressReport& r, uint8_t slot) {
@@ -177,11 +174,11 @@ void ReportChipDone(const ProgressReport& r, uint8_t slot) {
                     .arg(Hex4(r.ValueHi), Hex4(r.ValueLo));
         ++s.SlotOkCount;
         ++ResultCounters.TotalOkCount;
-        if (gauge) gauge->SetForeColor(kReportBlue);
+        if (gauge) gauge->SetForeColor(kGaugeBlue);
     } else {
         ++s.SlotNgCount;
         ++ResultCounters.TotalNgCount;
-        if (gauge) gauge->SetForeColor(kReportRed);
+        if (gauge) gauge->SetForeColor(kGaugeRed);
         line += QStringLiteral("Failed : Error=0x%1!").arg(HexDigits(r.Status, 2));
     }
     AddSlotInfo(line, slot);

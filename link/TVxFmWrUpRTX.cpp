@@ -112,7 +112,7 @@ void StartFirmwareUpgrade(uint8_t Slot) {
         // Maximum first: a position set under the old maximum could be held below 2.
         g->SetMaxValue(s.SlotBlockCount);
         g->SetProgress(2);
-        g->SetForeColor(Qt::blue);
+        g->SetForeColor(kGaugeBlue);
     }
     AddSlotInfo(QStringLiteral("开始升级编程器固件......"), Slot);
     SendFirmwareBlock(s.SlotBlockIndex, Slot);

@@ -1,5 +1,5 @@
 #pragma once
-// Frame codec and answer check of the serial link; the serial port list.
+// Frame codec and answer check of the serial link.
 #include <cstdint>
 
 #include "target/Defin2QLx.h"

@@ -4,6 +4,10 @@
 #include <QColor>
 #include <QWidget>
 
+// The two colours a gauge shows: running or passed, and failed.
+inline const QColor kGaugeBlue{0, 0, 255};
+inline const QColor kGaugeRed{255, 0, 0};
+
 class TGauge : public QWidget {
     Q_OBJECT
   public:
@@ -24,5 +28,5 @@ class TGauge : public QWidget {
   private:
     int progress_ = 0;
     int max_ = 100;
-    QColor foreColor_ = Qt::blue;
+    QColor foreColor_ = kGaugeBlue;
 };

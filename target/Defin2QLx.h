@@ -51,6 +51,9 @@ struct TCtrlSettings {
 };
 
 // ---- serial numbers and the count limit ----------------------------------------------
+constexpr uint8_t kFlagOn = 0x0F;   // CountLimitOn, SerialOn: switched on
+constexpr uint8_t kSerialSize = 4;  // a serial number is four bytes
+
 struct TProductionSettings {
     uint8_t SerialViewFlags = 0;
     uint8_t CountLimitOn = 0;
