@@ -32,14 +32,20 @@ constexpr int kSaveAsS19 = 3;
 const QString kChooseChipFirst = QStringLiteral("请先选择芯片型号！");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
+// Only a to z change: other letters would map onto the Latin ones the readers look for.
 QString UpperExt(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+    if (suffix.isEmpty()) return QString();
+    QString ext = QLatin1Char('.') + suffix;
+    for (QChar& c : ext) {
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return ext;
 }
 
 bool IsS1Digit(const QString& extNoDot) {
     return extNoDot.size() >= 3 && extNoDot.startsWith(QStringLiteral("S1")) &&
-           extNoDot[2].isDigit();
+           extNoDot[2] >= u'0' && extNoDot[2] <= u'9';
 }
 
 bool ChipChosen() {

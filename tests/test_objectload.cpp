@@ -53,6 +53,8 @@ QByteArray HexWith(uint16_t addr, const Bytes& data) {
     return TextLines({HexRecord(0, addr, data), ":00000001FF"});
 }
 
+// Only a to z are upper-cased and only 0 to 9 are digits: a long s or an Arabic-Indic
+// three reads nothing.
 TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
     const QByteArray hex = HexWith(0x100, {0x11, 0x22});
     const QByteArray srec = TextLines({SRecord('1', 2, 0x100, {0x11, 0x22}), "S9030000FC"});
@@ -61,11 +63,12 @@ TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
         bool srecContent;
         bool read;
     } cases[] = {
-        {"a.hex", false, true},         {"a.HEX", false, true},   {"a.Hex", false, true},
-        {"a.s19", true, true},          {"a.S10", true, true},    {"a.s19x", true, true},
-        {"a.mot", true, true},          {"a.SREC", true, true},   {"a.s28", true, false},
-        {"a.s37", true, false},         {"a.hexa", false, false}, {"noext", false, false},
-        {"dir.hex/file", false, false},
+        {"a.hex", false, true},         {"a.HEX", false, true},       {"a.Hex", false, true},
+        {"a.s19", true, true},          {"a.S10", true, true},        {"a.s19x", true, true},
+        {"a.mot", true, true},          {"a.SREC", true, true},       {"a.s28", true, false},
+        {"a.s37", true, false},         {"a.hexa", false, false},     {"noext", false, false},
+        {"dir.hex/file", false, false}, {"a.\u017Frec", true, false}, {"a.\u017F19", true, false},
+        {"a.S1\u0663", true, false},
     };
     QDir().mkpath(Path(QStringLiteral("dir.hex")));
     for (const Case& c : cases) {
@@ -76,7 +79,7 @@ TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
         ImageRanges.FileStartAddr = 0x5000;
         ImageRanges.FileEndAddr = 0x6000;
         form->InfoMemo->ClearLines();
-        form->LoadObjectFile(Write(QString::fromLatin1(c.name), c.srecContent ? srec : hex));
+        form->LoadObjectFile(Write(QString::fromUtf8(c.name), c.srecContent ? srec : hex));
         EXPECT_EQ(TargetImages.ImageLoaded, 1);
         EXPECT_EQ(image()[0x100], c.read ? 0x11 : 0xFF);
         EXPECT_EQ(image()[0x101], c.read ? 0x22 : 0xFF);
