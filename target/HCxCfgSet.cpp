@@ -12,6 +12,7 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/HexText.h"
 #include "platform/TRadioGroup.h"
+#include "platform/TypedLength.h"
 #include "target/Defin2QLx.h"
 
 THC32xOptSetFrm* HC32xOptSetFrm = nullptr;
@@ -166,7 +167,8 @@ THC32xOptSetFrm::THC32xOptSetFrm(QWidget* parent) : QDialog(parent) {
     LabelSecuKey = new QLabel(QStringLiteral("设置安全认证码：    "), this);
     EditSecuKey = new QLineEdit(this);
     EditSecuKey->setObjectName(QStringLiteral("EditSecuKey"));
-    EditSecuKey->setMaxLength(36);
+    SetTypedMaxLength(EditSecuKey, 36);
+    EditSecuKey->setText(DefaultSecurityCode());
     EditSecuKey->setMinimumWidth(300);
     BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
     BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 
@@ -194,6 +195,36 @@ TEST_F(ProtectionTest, LevelTextsAndTheDefaultCodeSetting) {
     form->ButtonOpt->click();
     EXPECT_EQ(shownLevel, 2);
     EXPECT_TRUE(encrypt);
+}
+
+// The 36-character limit binds the operator's typing only: a longer default code from
+// the settings is taken whole, and a new dialog starts with the default code.
+TEST_F(ProtectionTest, CodeLengthLimitBindsTypingOnly) {
+    const QString longCode = QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D");
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrin410KVQ"),
+              QStringLiteral("Tavrin410KVQ"))
+        .setValue(kSecurityCodeSettingKey, longCode);
+    {
+        const THC32xOptSetFrm fresh;
+        EXPECT_EQ(fresh.EditSecuKey->text(), longCode);
+    }
+    StartUp();
+    ChooseF460();
+    QString shown, typed;
+    dialogs.forms.push_back([&](QDialog&) {
+        Dialog().RadioGroupROP->SetItemIndex(1);
+        shown = Dialog().EditSecuKey->text();
+        Dialog().EditSecuKey->clear();
+        QTest::keyClicks(Dialog().EditSecuKey, QString(40, QLatin1Char('A')));
+        typed = Dialog().EditSecuKey->text();
+        Dialog().EditSecuKey->setText(longCode);
+        Dialog().BitBtnOK->click();
+    });
+    form->ButtonOpt->click();
+    EXPECT_EQ(shown, longCode);
+    EXPECT_EQ(typed, QString(36, QLatin1Char('A')));
+    EXPECT_EQ(OptionBytes(28, 41), Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(OptionBytes(41, 48), Filled(7, 0xFF));
 }
 
 TEST_F(ProtectionTest, CancelAndCloseBoxChangeNothing) {
