@@ -105,8 +105,9 @@ void StartFirmwareUpgrade(uint8_t Slot) {
     s.SlotBusy = 1;
     s.SlotTimeout = kFwUpgradeTimeout;
     s.SlotBlockIndex = FirmwareFile.FwBaseAddr;
-    s.SlotBlockCount =
-        static_cast<uint16_t>(FirmwareFile.FwEndAddr - FirmwareFile.FwBaseAddr) / kFwBlockUnits + 1;
+    // Taken as a signed difference: an end address just below the base still means one block.
+    const int32_t units = int32_t{FirmwareFile.FwEndAddr} - int32_t{FirmwareFile.FwBaseAddr};
+    s.SlotBlockCount = static_cast<uint16_t>(units / kFwBlockUnits + 1);
     UpgradeLoad[Slot] = LoadCount;
     if (TGauge* g = s.SlotGauge) {
         // Maximum first: a position set under the old maximum could be held below 2.

@@ -176,13 +176,14 @@ void ExpectBlock(const Bytes& p, int j, uint8_t count, const Bytes& image) {
 }
 
 // Blocks go from 0x2000 while below the end address, one per answer whatever its code;
-// the reset follows the last answer and the slot ends identified and idle.
+// the reset follows the last answer and the slot ends identified and idle. The block count
+// is the signed distance from the base in blocks, plus one; packets carry its low byte.
 TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
     const struct {
         uint16_t end;
         int blocks;
-        uint8_t count;
-    } cases[] = {{0x6000, 16, 17}, {0x2000, 1, 1}};
+        uint16_t count;
+    } cases[] = {{0x6000, 16, 17}, {0x2000, 1, 1}, {0x1E00, 1, 1}, {0x1000, 1, 0xFFFD}};
     const uint8_t codes[] = {ResOk, ResBadCheck, ResCmdError};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
@@ -209,7 +210,7 @@ TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
         for (int j = 0; j < c.blocks; ++j) {
             const auto& frames = line.WaitFrames(j + 1);
             ASSERT_EQ(frames.size(), size_t(j + 1));
-            ExpectBlock(frames[j], j, c.count, image);
+            ExpectBlock(frames[j], j, static_cast<uint8_t>(c.count), image);
             EXPECT_EQ(s.SlotOperation, opUpgrade);
             HandleFirmwareBlockAnswer(codes[j % 3], 1);
         }
