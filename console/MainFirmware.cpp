@@ -10,7 +10,7 @@
 void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
     const QString name = QString::fromLatin1(kFwFileName);
     const QString path = AppContext.AppPath + name;
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo(path).isFile()) {
         FirmwareFile.FirmwareFileOk = 0;
         Dialogs::Message(FirmwareNotFoundMessage());
         return;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -278,25 +279,31 @@ TEST_F(UpgradeTest, NothingStartsWithoutGoodFile) {
     EXPECT_TRUE(line.WaitFrames(1, 200).empty());
 }
 
-// The menu command: a missing or bad file shows its box and starts nothing; a good file
-// starts every slot, connected, busy or not, with its receive buffer emptied.
+// The menu command: a missing or bad file shows its box and starts nothing (a folder of
+// the file's name is no file); a good file starts every slot, connected, busy or not, with
+// its receive buffer emptied.
 TEST_F(UpgradeTest, MenuCommandByFile) {
     const QString missing = QStringLiteral("文件\"TavrinKVQ.KBN\"没有找到，请确认！");
     const QString bad = QStringLiteral("No Device is Connected!");
+    enum TPresent { kNothing, kFile, kFolder };
     const struct {
         const char* what;
-        bool present;
+        TPresent present;
         TFwDamage damage;
         QString box;
-    } cases[] = {{"missing", false, TFwDamage::None, missing},
-                 {"wrong tag", true, TFwDamage::Tag, bad},
-                 {"wrong sum", true, TFwDamage::Sum, bad},
-                 {"too large", true, TFwDamage::Size, bad}};
+    } cases[] = {{"missing", kNothing, TFwDamage::None, missing},
+                 {"a folder of that name", kFolder, TFwDamage::None, missing},
+                 {"wrong tag", kFile, TFwDamage::Tag, bad},
+                 {"wrong sum", kFile, TFwDamage::Sum, bad},
+                 {"too large", kFile, TFwDamage::Size, bad}};
     TPtyLine& line = Line(0);
+    const QString path = folder() + QLatin1String(kFwFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(folder() + QLatin1String(kFwFileName));
-        if (c.present) PutFile("V1.21", Pattern(0x8000, 3), 0x6000, c.damage);
+        QFile::remove(path);
+        QDir().rmdir(path);
+        if (c.present == kFile) PutFile("V1.21", Pattern(0x8000, 3), 0x6000, c.damage);
+        if (c.present == kFolder) ASSERT_TRUE(QDir().mkdir(path));
         FirmwareFile.FirmwareFileOk = 1;
         dialogs.shown.clear();
         form->DoFirmwareUpgrade1Click();
