@@ -216,12 +216,22 @@ TEST_F(FwFileTest, SizeAndEndLimits) {
     EXPECT_GT(Build("V2.00", {}, 0x2000, TFwDamage::Size).size(), kFwFileBufSize);
 }
 
+// Bytes missing at the end read as 0xFF: the header and version of a file cut behind its
+// tag come from them.
 TEST_F(FwFileTest, FileCutShortIsNotGood) {
     Bytes file = Build("V1.21", Pattern(0x1000, 4), 0x2800);
     file.resize(file.size() - 100);
     Load(file);
     EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
     EXPECT_EQ(Version(), "V1.21");
+
+    file.resize(kFwVersionOffset);
+    Load(file);
+    EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
+    EXPECT_EQ(Version(), std::string(kFwVersionLength, '\xFF'));
+    EXPECT_EQ(FirmwareFile.FwEndAddr, 0);
+    EXPECT_EQ(FirmwareFile.FwDataSize, 0);
+    EXPECT_EQ(FirmwareFile.FwBaseAddr, 0x2000);
 }
 
 // What the builder makes, the loader reads back: version, end, size and the plain image.
