@@ -128,6 +128,28 @@ TEST_F(CommandsTest, RefusalsWithNoChipNoImageAndNoProgrammer) {
     }
 }
 
+TEST_F(CommandsTest, AutoDownloadAndVerifyTakeTheFocusFromTheFields) {
+    struct Case {
+        const char* what;
+        Handler handler;
+        bool takesFocus;
+    };
+    const Case cases[] = {{"auto", &TTavrinKVQxFRM::AutoSpdBtnClick, true},
+                          {"download", &TTavrinKVQxFRM::SpdBtnDownLoadClick, true},
+                          {"verify", &TTavrinKVQxFRM::SpdBtnVerifyClick, true},
+                          {"program", &TTavrinKVQxFRM::SpdBtnProgClick, false},
+                          {"blank check", &TTavrinKVQxFRM::SpdBtnBlankChkClick, false},
+                          {"erase", &TTavrinKVQxFRM::SpdBtnEraseClick, false}};
+    form->GainEdit->setEnabled(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->GainEdit->setFocus();
+        ASSERT_EQ(form->focusWidget(), form->GainEdit);
+        Run(c.handler);  // refused for want of a chip, after the focus step
+        EXPECT_EQ(form->focusWidget() == form->PanelBtns, c.takesFocus);
+    }
+}
+
 TEST_F(CommandsTest, ReadsOfProgrammerOneRefuseWithoutChipOrProgrammer) {
     struct Case {
         const char* what;
@@ -312,6 +334,30 @@ TEST_F(CommandsTest, ProgramVerifyAndReadChipMemoryGiveBackTheImage) {
     EXPECT_EQ(SlotTexts(0), QStringList{QStringLiteral("Main Flash读取成功!")});
     EXPECT_EQ(sim->Port(0)->PacketsReceived(), before[0] + int(kChipKB / 4));
     for (int s = 1; s < kPorts; ++s) EXPECT_EQ(sim->Port(s)->PacketsReceived(), before[s]);
+}
+
+TEST_F(CommandsTest, ReadChipMemoryRestartsABusyFirstProgrammerOnly) {
+    ChooseAndLoad();
+    Program();
+    // Programmer 1 seems stuck in a program, programmer 2 in a verify.
+    SlotState[0].SlotBusy = 1;
+    SlotState[0].SlotOperation = opProgram;
+    SlotState[1].SlotBusy = 1;
+    SlotState[1].SlotOperation = opVerify;
+    std::fill_n(TargetImages.FlashImage.begin(), kChipKB * 1024, 0);
+    const auto before = PacketCounts();
+    form->ReadChipMemory1->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(SlotState[0].SlotOperation, opReadMemory);
+    ASSERT_TRUE(WaitFor([] { return !SlotState[0].SlotBusy; })) << Log();
+    EXPECT_EQ(
+        Bytes(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + kChipKB * 1024),
+        ImageOnChip());
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Main Flash读取成功!"));
+    EXPECT_EQ(SlotState[1].SlotBusy, 1);
+    EXPECT_EQ(SlotState[1].SlotOperation, opVerify);
+    for (int s = 1; s < kPorts; ++s) EXPECT_EQ(PacketCounts()[s], before[s]);
+    SlotState[1].SlotBusy = 0;
 }
 
 TEST_F(CommandsTest, ASilentProgrammerEndsByItsTimeOut) {
