@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 
 #include "platform/Errors.h"
@@ -38,9 +39,20 @@ void TComm::OpenPort() {
 }
 
 void TComm::ClosePort() {
+    if (port_.isOpen() && !hangupPending_) SendPending();
     hangupPending_ = false;
     if (!port_.isOpen()) return;
     port_.close();
+}
+
+// QSerialPort drops on close what it has not handed to the device yet; bytes queued
+// before a close (a reset right before the program ends) still go out, within a bound.
+// A device that fails meanwhile only ends the wait: the port is being closed anyway.
+void TComm::SendPending() {
+    const QDeadlineTimer deadline(kCloseWriteWaitMs);
+    while (port_.isOpen() && port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) break;
+    }
 }
 
 quintptr TComm::PortHandle() const {

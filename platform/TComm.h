@@ -11,6 +11,8 @@ class TComm : public QObject {
     Q_OBJECT
   public:
     static constexpr int kMaxChunk = 2048;
+    // How long a close waits for queued bytes to go out.
+    static constexpr int kCloseWriteWaitMs = 2000;
 
     explicit TComm(QObject* parent = nullptr);
     ~TComm() override;
@@ -20,7 +22,7 @@ class TComm : public QObject {
 
     // Opens CommName; raises ECommsError "Error opening serial port:%s" on failure.
     void OpenPort();
-    // Closes the port; nothing on a closed port.
+    // Sends what is still queued, then closes the port; nothing on a closed port.
     void ClosePort();
     // Non-zero while the port is open.
     quintptr PortHandle() const;
@@ -40,6 +42,7 @@ class TComm : public QObject {
     void OnRequestHangup();
 
   private:
+    void SendPending();
     void ReadAvailable();
     void DeliverChunks();
     void HandleError(QSerialPort::SerialPortError error);

@@ -163,6 +163,17 @@ TEST_F(PtyTest, WriteCopiesTheBytes) {
     EXPECT_EQ(ReadMaster(sent.size()), sent);
 }
 
+TEST_F(PtyTest, CloseRightAfterAWriteStillSendsTheBytes) {
+    // As on leaving the program right after a command: no event runs between the
+    // write and the close.
+    comm.OpenPort();
+    const Bytes sent = Pattern(3000, 9);
+    ASSERT_TRUE(comm.WritePortData(sent.data(), static_cast<uint32_t>(sent.size())));
+    comm.ClosePort();
+    EXPECT_EQ(comm.PortHandle(), 0u);
+    EXPECT_EQ(ReadMaster(sent.size(), 2000), sent);
+}
+
 TEST_F(PtyTest, ChunksArriveWhileAHandlerWaitsInANestedLoop) {
     comm.OpenPort();
     bool nestedSawSecond = false;
