@@ -719,7 +719,7 @@ void TTavrinKVQxFRM::FormShow() {
 
     const QString firmwareName = QString::fromLatin1(kFwFileName);
     const QString firmware = AppContext.AppPath + firmwareName;
-    if (QFileInfo::exists(firmware)) {
+    if (QFileInfo(firmware).isFile()) {
         LoadFirmwareFile(firmware);
     } else {
         FirmwareFile.FirmwareFileOk = 0;

@@ -66,15 +66,25 @@ TEST_F(StartupTest, ControlBlockBeforeAnyChipCarriesTheStartValues) {
     }
 }
 
-TEST_F(StartupTest, GreetingEmptyLineAndMissingFirmwareFile) {
-    StartUp();
-    const QStringList texts = LogTexts();
+// Start-up without a firmware file: greeting, empty line, the not-found line and box.
+static void ExpectFirmwareNotFound(const QStringList& texts, const ScriptedDialogs& dialogs) {
     ASSERT_GE(texts.size(), 3);
     EXPECT_EQ(texts[0], QStringLiteral("Hello! Tavrin410KVQ User!"));
     EXPECT_EQ(texts[1], QString());
     EXPECT_EQ(texts[2], QStringLiteral("File of \"TavrinKVQ.KBN\" not Found!"));
     EXPECT_EQ(dialogs.Count(QStringLiteral("文件\"TavrinKVQ.KBN\"没有找到，请确认！")), 1);
     EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
+}
+
+TEST_F(StartupTest, GreetingEmptyLineAndMissingFirmwareFile) {
+    StartUp();
+    ExpectFirmwareNotFound(LogTexts(), dialogs);
+}
+
+TEST_F(StartupTest, FolderNamedLikeTheFirmwareFileIsNoFile) {
+    QDir(folder()).mkpath(QStringLiteral("TavrinKVQ.KBN"));
+    StartUp();
+    ExpectFirmwareNotFound(LogTexts(), dialogs);
 }
 
 namespace {
