@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "target/Defin2QLx.h"
+
 using Bytes = std::vector<uint8_t>;
 
 inline void WriteFileBytes(const QString& path, const QByteArray& bytes) {
@@ -76,4 +78,14 @@ inline Bytes Pattern(size_t n, uint8_t seed = 1) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
     return b;
+}
+
+// The file commands' chip: chosen, 128 KiB, no option-byte window, its image range set.
+inline void ChooseFileTestChip() {
+    ChipParams.ChipSelected = 1;
+    ChipParams.ChipName = QStringLiteral("HC32F030F8");
+    ChipParams.FlashSizeKB = 128;
+    ChipParams.OptFileAddr = 0xFFFFFFFF;
+    ImageRanges.ImageStartAddr = 0;
+    ImageRanges.ImageEndAddr = 0x1FFFF;
 }

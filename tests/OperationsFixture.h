@@ -43,22 +43,9 @@ class OperationsFixture : public MainFixture {
 
     // Chooses a model of the catalogue in the chip dialog and confirms it.
     void ChooseChip(const QString& model) {
-        int series = -1;
-        for (int i = 0; i < kChipSeriesCount && series < 0; ++i) {
-            for (const char* name : ChipCatalogue[i].Models) {
-                if (model == QLatin1String(name)) series = i;
-            }
-        }
+        const int series = SeriesOfModel(model);
         ASSERT_GE(series, 0) << model.toStdString();
-        dialogs.forms.push_back([=](QDialog&) {
-            THC32xChipSelFm& d = *HC32xChipSelFm;
-            d.ListBoxSeries->setCurrentRow(series);
-            const auto found = d.ListBoxChips->findItems(model, Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            d.ListBoxChips->setCurrentItem(found.front());
-            d.BitBtnOK->click();
-        });
-        form->DevButtonClick();
+        ChooseInChipDialog(series, model);
         ASSERT_EQ(ChipParams.ChipSelected, 1);
     }
 

@@ -16,18 +16,6 @@
 
 class ChipControlsTest : public MainFixture {
   protected:
-    void Choose(int series, const QString& model) {
-        dialogs.forms.push_back([=](QDialog&) {
-            THC32xChipSelFm& d = *HC32xChipSelFm;
-            d.ListBoxSeries->setCurrentRow(series);
-            const auto found = d.ListBoxChips->findItems(model, Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            d.ListBoxChips->setCurrentItem(found.front());
-            d.BitBtnOK->click();
-        });
-        form->DevButtonClick();
-    }
-
     // Puts every control that the chip change sets into the other state.
     void Disturb() {
         form->ButtonOpt->setVisible(false);
@@ -81,7 +69,7 @@ TEST_F(ChipControlsTest, PerSeries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         Disturb();
-        Choose(c.series, QString::fromLatin1(c.model));
+        ChooseInChipDialog(c.series, QString::fromLatin1(c.model));
         ASSERT_EQ(ChipParams.ChipSeriesCode, c.code);
         EXPECT_EQ(!form->ButtonOpt->isHidden(), c.optButton);
         EXPECT_EQ(!form->RadioGroupIF->isHidden(), c.ifVisible);
@@ -103,7 +91,7 @@ TEST_F(ChipControlsTest, PerSeries) {
 
 TEST_F(ChipControlsTest, BaudControlsFollowTheInterface) {
     StartUp();
-    Choose(6, QStringLiteral("HC32L110C6UA"));
+    ChooseInChipDialog(6, QStringLiteral("HC32L110C6UA"));
     form->RadioGroupIF->SetItemIndex(1);  // "Use BSL"
     EXPECT_FALSE(form->LabelBDR->isHidden());
     EXPECT_FALSE(form->ComBoxBDR->isHidden());
@@ -115,7 +103,7 @@ TEST_F(ChipControlsTest, BaudControlsFollowTheInterface) {
     // A new model returns the interface to SWD and hides the baud controls again.
     form->RadioGroupIF->SetItemIndex(1);
     form->ComBoxBDR->setCurrentIndex(0);
-    Choose(7, QStringLiteral("HC32L136K8TA"));
+    ChooseInChipDialog(7, QStringLiteral("HC32L136K8TA"));
     EXPECT_EQ(form->RadioGroupIF->ItemIndex(), 0);
     EXPECT_TRUE(form->LabelBDR->isHidden());
     EXPECT_TRUE(form->ComBoxBDR->isHidden());

@@ -17,11 +17,7 @@ class FileCommandsTest : public MainFixture {
   protected:
     void SetUp() override {
         MainFixture::SetUp();
-        ChipParams.ChipSelected = 1;
-        ChipParams.ChipName = QStringLiteral("HC32F030F8");
-        ChipParams.FlashSizeKB = 128;
-        ChipParams.OptFileAddr = 0xFFFFFFFF;
-        ImageRanges.ImageEndAddr = 0x1FFFF;
+        ChooseFileTestChip();
     }
 
     QString Path(const QString& name) const { return folder() + name; }

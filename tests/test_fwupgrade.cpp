@@ -303,7 +303,9 @@ TEST_F(UpgradeTest, MenuCommandByFile) {
         QFile::remove(path);
         QDir().rmdir(path);
         if (c.present == kFile) PutFile("V1.21", Pattern(0x8000, 3), 0x6000, c.damage);
-        if (c.present == kFolder) ASSERT_TRUE(QDir().mkdir(path));
+        if (c.present == kFolder) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        }
         FirmwareFile.FirmwareFileOk = 1;
         dialogs.shown.clear();
         form->DoFirmwareUpgrade1Click();

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "ObjFileTestUtil.h"
+#include "ObjReaderFixture.h"
 #include "platform/Errors.h"
 #include "support/ScriptedDialogs.h"
 #include "target/Defin2QLx.h"
@@ -12,30 +12,12 @@
 
 namespace {
 
-class HexFileTest : public ::testing::Test {
+class HexFileTest : public ObjReaderTest {
   protected:
-    void SetUp() override {
-        ResetSharedRecords();
-        ChipParams.OptFileAddr = 0xFFFFFFFF;
-        image.assign(kObjWindowSize, 0xEE);
-    }
-    void TearDown() override { ResetSharedRecords(); }
-
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    // Reads the text as a file with StartAddr/EndAddr preset to the given values.
     void Read(const QByteArray& text, uint32_t base = 0, uint32_t start = 0x11111111,
               uint32_t end = 0x22222222) {
-        WriteFileBytes(Path("in.hex"), text);
-        startAddr = start;
-        endAddr = end;
-        ReadHexFile(Path("in.hex"), base, image, startAddr, endAddr, sum);
+        ReadWith(ReadHexFile, "in.hex", text, base, start, end);
     }
-
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    Bytes image;
-    uint32_t startAddr = 0, endAddr = 0, sum = 0x5555;
 };
 
 struct ParseCase {

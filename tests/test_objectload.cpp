@@ -22,12 +22,7 @@ class ObjectLoadTest : public MainFixture {
   protected:
     void SetUp() override {
         MainFixture::SetUp();
-        ChipParams.ChipSelected = 1;
-        ChipParams.ChipName = QStringLiteral("HC32F030F8");
-        ChipParams.FlashSizeKB = 128;
-        ChipParams.OptFileAddr = 0xFFFFFFFF;
-        ImageRanges.ImageStartAddr = 0;
-        ImageRanges.ImageEndAddr = 0x1FFFF;
+        ChooseFileTestChip();
         TargetImages.FlashImage.fill(0xFF);
     }
 

@@ -51,18 +51,6 @@ class PrjCommandsTest : public MainFixture {
         dialogs.shown.clear();
     }
 
-    void Choose(int series, const QString& model) {
-        dialogs.forms.push_back([=](QDialog&) {
-            THC32xChipSelFm& d = *HC32xChipSelFm;
-            d.ListBoxSeries->setCurrentRow(series);
-            const auto found = d.ListBoxChips->findItems(model, Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1);
-            d.ListBoxChips->setCurrentItem(found.front());
-            d.BitBtnOK->click();
-        });
-        form->DevButtonClick();
-    }
-
     // Opens an Intel HEX file of the whole flash with a pattern, as the operator would.
     void OpenObjectFile(const QString& name) {
         const uint32_t n = uint32_t{ChipParams.FlashSizeKB} * 1024;
@@ -163,7 +151,7 @@ TEST_F(PrjCommandsTest, SaveRestartLoadRestoresChipSettingsAndImages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         Restart();
-        Choose(c.series, QLatin1String(c.model));
+        ChooseInChipDialog(c.series, QLatin1String(c.model));
         OpenObjectFile(QStringLiteral("fw.hex"));
         for (int i = 0; i < 16; ++i) TargetImages.OptionBytes[i] = uint8_t(0x30 + i);
         SetEveryControl(c.decimal, c.otp);
@@ -229,7 +217,7 @@ TEST_F(PrjCommandsTest, SaveRestartLoadRestoresChipSettingsAndImages) {
 }
 
 TEST_F(PrjCommandsTest, SaveStraightAfterALoadWritesTheSameProject) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     SetEveryControl(false);
     SaveAs(QStringLiteral("first.tvj"));
@@ -269,7 +257,7 @@ TEST_F(PrjCommandsTest, SaveStraightAfterALoadWritesTheSameProject) {
 }
 
 TEST_F(PrjCommandsTest, LoadingTheProjectOfTheChipShownRunsTheChipReaction) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     for (int i = 0; i < 16; ++i) TargetImages.OptionBytes[i] = uint8_t(0x50 + i);
     form->RadioGpVolt->SetItemIndex(1);
@@ -317,7 +305,7 @@ TEST_F(PrjCommandsTest, SaveRefusals) {
 }
 
 TEST_F(PrjCommandsTest, CancelledDialogsChangeNothing) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     const QStringList records = Fingerprint();
     const int lines = LogLines().size();
@@ -338,7 +326,7 @@ TEST_F(PrjCommandsTest, CancelledDialogsChangeNothing) {
 }
 
 TEST_F(PrjCommandsTest, RefusedFileKeepsTheLoadLineAndChangesNothing) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     SaveAs(QStringLiteral("good.tvj"));
     QByteArray damaged = ReadFile(folder() + QStringLiteral("good.tvj"));
@@ -346,7 +334,7 @@ TEST_F(PrjCommandsTest, RefusedFileKeepsTheLoadLineAndChangesNothing) {
     ASSERT_TRUE(WriteFile(folder() + QStringLiteral("damaged.tvj"), damaged));
     ASSERT_TRUE(WriteFile(folder() + QStringLiteral("other.tvj"), QByteArray("not a project")));
 
-    Choose(9, QStringLiteral("HC32L160FCUA"));
+    ChooseInChipDialog(9, QStringLiteral("HC32L160FCUA"));
     OpenObjectFile(QStringLiteral("fw2.hex"));
     struct Case {
         const char* file;
@@ -377,7 +365,7 @@ TEST_F(PrjCommandsTest, RefusedFileKeepsTheLoadLineAndChangesNothing) {
 }
 
 TEST_F(PrjCommandsTest, OtpProjectShowsTheOtpControlsAndAPlainOneHidesThem) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     SaveAs(QStringLiteral("plain.tvj"));
     // Only a project carries OTP data; this one is made with the records set by hand.
@@ -405,7 +393,7 @@ TEST_F(PrjCommandsTest, OtpProjectShowsTheOtpControlsAndAPlainOneHidesThem) {
 }
 
 TEST_F(PrjCommandsTest, FileNamesOfTheSaveDialog) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     struct Case {
         const char* typed;
@@ -428,7 +416,7 @@ TEST_F(PrjCommandsTest, FileNamesOfTheSaveDialog) {
 
 // The file field shows the name the project stored, up to the 48 characters of its field.
 TEST_F(PrjCommandsTest, StoredObjectFileNameIsShownWhole) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     SaveAs(QStringLiteral("p.tvj"));
     QByteArray b = ReadFile(folder() + QStringLiteral("p.tvj"));
@@ -447,7 +435,7 @@ TEST_F(PrjCommandsTest, StoredObjectFileNameIsShownWhole) {
 // error box shows, the image does not count as loaded, and the later controls keep their
 // state.
 TEST_F(PrjCommandsTest, HandlerErrorStopsTheLoadBeforeItsLastStep) {
-    Choose(5, QStringLiteral("HC32L072PATA"));
+    ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));
     SetEveryControl(true);
     SaveAs(QStringLiteral("decimal.tvj"));

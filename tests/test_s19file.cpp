@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "ObjFileTestUtil.h"
+#include "ObjReaderFixture.h"
 #include "platform/Errors.h"
 #include "support/ScriptedDialogs.h"
 #include "target/Defin2QLx.h"
@@ -16,28 +16,11 @@ size_t Count(const Bytes& b, uint8_t v) {
     return static_cast<size_t>(std::count(b.begin(), b.end(), v));
 }
 
-class S19FileTest : public ::testing::Test {
+class S19FileTest : public ObjReaderTest {
   protected:
-    void SetUp() override {
-        ResetSharedRecords();
-        ChipParams.OptFileAddr = 0xFFFFFFFF;
-        image.assign(kObjWindowSize, 0xEE);
-    }
-    void TearDown() override { ResetSharedRecords(); }
-
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
     void Read(const QByteArray& text, uint32_t base = 0) {
-        WriteFileBytes(Path("in.s19"), text);
-        startAddr = 0x11111111;
-        endAddr = 0x22222222;
-        ReadS19File(Path("in.s19"), base, image, startAddr, endAddr, sum);
+        ReadWith(ReadS19File, "in.s19", text, base, 0x11111111, 0x22222222);
     }
-
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    Bytes image;
-    uint32_t startAddr = 0, endAddr = 0, sum = 0x5555;
 };
 
 const Bytes k4 = {0x01, 0x02, 0x03, 0x04};

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include "platform/ProgramFolder.h"
 #include "platform/TMemo.h"
+#include "target/ChipCatalogue.h"
 #include "target/Defin2QLx.h"
 
 void MainFixture::SetUp() {
@@ -62,4 +65,25 @@ QStringList MainFixture::LogTexts() const {
         out << line;
     }
     return out;
+}
+
+void MainFixture::ChooseInChipDialog(int series, const QString& model) {
+    dialogs.forms.push_back([=](QDialog&) {
+        THC32xChipSelFm& d = *HC32xChipSelFm;
+        d.ListBoxSeries->setCurrentRow(series);
+        const auto found = d.ListBoxChips->findItems(model, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        d.ListBoxChips->setCurrentItem(found.front());
+        d.BitBtnOK->click();
+    });
+    form->DevButtonClick();
+}
+
+int MainFixture::SeriesOfModel(const QString& model) {
+    for (int i = 0; i < kChipSeriesCount; ++i) {
+        for (const char* name : ChipCatalogue[i].Models) {
+            if (model == QLatin1String(name)) return i;
+        }
+    }
+    return -1;
 }

@@ -32,6 +32,12 @@ class MainFixture : public ::testing::Test {
     // The log lines with their "> time " prefix cut off (plain lines unchanged).
     QStringList LogTexts() const;
 
+    // Chooses the model in the chip dialog as the operator does: its series row, the
+    // model, OK.
+    void ChooseInChipDialog(int series, const QString& model);
+    // The catalogue row of the model's series; -1 for a name that is no model.
+    static int SeriesOfModel(const QString& model);
+
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
 
     ScriptedDialogs dialogs;

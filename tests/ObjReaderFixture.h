@@ -1,0 +1,41 @@
+#pragma once
+// The fixture of the record reader tests: a folder for the input file, scripted boxes, a
+// destination window pre-filled with 0xEE, and the reader's results preset to marker
+// values so that a field the reader leaves alone shows.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ObjFileTestUtil.h"
+#include "support/ScriptedDialogs.h"
+#include "target/Defin2QLx.h"
+#include "target/TVxParseFileX.h"
+
+class ObjReaderTest : public ::testing::Test {
+  protected:
+    using Reader = void (*)(const QString&, uint32_t, std::span<uint8_t>, uint32_t&, uint32_t&,
+                            uint32_t&);
+
+    void SetUp() override {
+        ResetSharedRecords();
+        ChipParams.OptFileAddr = 0xFFFFFFFF;
+        image.assign(kObjWindowSize, 0xEE);
+    }
+    void TearDown() override { ResetSharedRecords(); }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Reads the text as the file `name` with StartAddr/EndAddr preset to the given values.
+    void ReadWith(Reader reader, const char* name, const QByteArray& text, uint32_t base,
+                  uint32_t start, uint32_t end) {
+        WriteFileBytes(Path(name), text);
+        startAddr = start;
+        endAddr = end;
+        reader(Path(name), base, image, startAddr, endAddr, sum);
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    Bytes image;
+    uint32_t startAddr = 0, endAddr = 0, sum = 0x5555;
+};
