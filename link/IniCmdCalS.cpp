@@ -30,11 +30,7 @@ void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
     s.SlotBusy = 1;
     s.SlotTimeout = Ticks != 0 ? Ticks : 500;
     s.SlotBlockCount = Total;
-    if (TGauge* g = s.SlotGauge) {
-        g->SetMaxValue(Ticks != 0 ? Ticks : Total);
-        g->SetProgress(2);
-        g->SetForeColor(kGaugeBlue);
-    }
+    if (TGauge* g = s.SlotGauge) g->Restart(Ticks != 0 ? Ticks : Total, 2);
 }
 
 void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
@@ -54,12 +50,7 @@ void StartOperationSlot1(uint16_t GaugeMax) {
     s.SlotBusy = 1;
     s.SlotBlockCount = ChipParams.ProgSizeKB;
     s.SlotTimeout = 1000;
-    if (TGauge* g = s.SlotGauge) {
-        // Maximum first: a position set under the old maximum could be held below 1.
-        g->SetMaxValue(GaugeMax);
-        g->SetProgress(1);
-        g->SetForeColor(kGaugeBlue);
-    }
+    if (TGauge* g = s.SlotGauge) g->Restart(GaugeMax, 1);
 }
 
 void StopOperationSlot(bool Failed, uint8_t Slot) {

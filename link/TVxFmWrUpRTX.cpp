@@ -109,12 +109,7 @@ void StartFirmwareUpgrade(uint8_t Slot) {
     const int32_t units = int32_t{FirmwareFile.FwEndAddr} - int32_t{FirmwareFile.FwBaseAddr};
     s.SlotBlockCount = static_cast<uint16_t>(units / kFwBlockUnits + 1);
     UpgradeLoad[Slot] = LoadCount;
-    if (TGauge* g = s.SlotGauge) {
-        // Maximum first: a position set under the old maximum could be held below 2.
-        g->SetMaxValue(s.SlotBlockCount);
-        g->SetProgress(2);
-        g->SetForeColor(kGaugeBlue);
-    }
+    if (TGauge* g = s.SlotGauge) g->Restart(s.SlotBlockCount, 2);
     AddSlotInfo(QStringLiteral("开始升级编程器固件......"), Slot);
     SendFirmwareBlock(s.SlotBlockIndex, Slot);
 }

@@ -26,6 +26,12 @@ void TGauge::SetForeColor(const QColor& color) {
     update();
 }
 
+void TGauge::Restart(int maxValue, int position) {
+    SetMaxValue(maxValue);
+    SetProgress(position);
+    SetForeColor(kGaugeBlue);
+}
+
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect().adjusted(0, 0, -1, -1);

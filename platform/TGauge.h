@@ -19,6 +19,9 @@ class TGauge : public QWidget {
     void SetMaxValue(int value);
     QColor ForeColor() const { return foreColor_; }
     void SetForeColor(const QColor& color);
+    // A new run: blue, the maximum set before the position so that the position is not
+    // held under the old maximum.
+    void Restart(int maxValue, int position);
 
     QSize sizeHint() const override { return {160, 22}; }
 
