@@ -10,6 +10,7 @@
 #include "platform/TGauge.h"
 #include "platform/TMemo.h"
 #include "support/MainFixture.h"
+#include "support/UtcCLocale.h"
 #include "target/Defin2QLx.h"
 
 namespace {
@@ -288,18 +289,7 @@ TEST_F(ProgressTest, FailedPeriodicWriteIsLoggedAndReceptionGoesOn) {
 }
 
 TEST_F(ProgressTest, PeriodicLogNameFromDateAndTime) {
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
-    const char* oldLocale = setlocale(LC_TIME, nullptr);
-    const std::string saved = oldLocale ? oldLocale : "C";
-    setlocale(LC_TIME, "C");
+    const UtcCLocale utc;
     // 14 December 2026, 09:05:07 UTC; the C locale writes month/day/year.
     EXPECT_EQ(PeriodicLogName(1797239107), QStringLiteral("STx_12_14_26_09_05_07.log"));
-    setlocale(LC_TIME, saved.c_str());
-    if (oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
 }

@@ -15,6 +15,7 @@
 #include "platform/TMemo.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
+#include "support/UtcCLocale.h"
 #include "target/CfgRecord.h"
 #include "target/Defin2QLx.h"
 
@@ -129,21 +130,10 @@ TEST_F(StartupTest, ClosingLogWithSevenLinesIsGbkBesideTheProgram) {
 }
 
 TEST_F(StartupTest, ClosingLogNameFromDateAndTime) {
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
-    const char* oldLocale = setlocale(LC_TIME, nullptr);
-    const std::string saved = oldLocale ? oldLocale : "C";
-    setlocale(LC_TIME, "C");
+    const UtcCLocale utc;
     // 14 December 2026, 09:05:07 UTC; the C locale writes month/day/year.
     const std::time_t when = 1797239107;
     EXPECT_EQ(TTavrinKVQxFRM::ClosingLogName(when), QStringLiteral("KVQ_12_14_26_09_05_07.log"));
-    setlocale(LC_TIME, saved.c_str());
-    if (oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
 }
 
 TEST_F(StartupTest, ClosingLogFailureIsReportedAndClosingGoesOn) {
