@@ -149,7 +149,9 @@ TEST(DecodeFrame, ResultCodesAndPackets) {
         const Decoded d = Decode(c.raw, 0xBEEF);
         EXPECT_EQ(d.code, c.code);
         EXPECT_EQ(d.len, c.len < 0 ? 0xBEEF : c.len);
-        if (c.code == ResOk) EXPECT_EQ(d.packet, c.packet);
+        if (c.code == ResOk) {
+            EXPECT_EQ(d.packet, c.packet);
+        }
     }
 }
 
@@ -224,8 +226,12 @@ TEST(FrameCodecRandom, DecoderStaysWithinItsBuffers) {
         for (auto& b : raw) b = randomByte();
         const Decoded d = Decode(raw, 0xFFFF);
         ASSERT_TRUE(d.code == ResOk || d.code == ResFrameIncomplete || d.code == ResBadFrame);
-        if (d.code == ResFrameIncomplete) ASSERT_EQ(d.len, 0xFFFF);
-        if (d.code == ResBadFrame) ASSERT_LT(d.len, 8);
+        if (d.code == ResFrameIncomplete) {
+            ASSERT_EQ(d.len, 0xFFFF);
+        }
+        if (d.code == ResBadFrame) {
+            ASSERT_LT(d.len, 8);
+        }
         if (d.code == ResOk) {
             ASSERT_GE(d.len, 8);
             ASSERT_LE(d.len + 2u, raw.size());
@@ -263,6 +269,8 @@ TEST(FrameCodecRandom, DecoderStaysWithinItsBuffers) {
         }
         const Decoded d = Decode(frame, 0xFFFF);
         ASSERT_TRUE(d.code == ResOk || d.code == ResFrameIncomplete || d.code == ResBadFrame);
-        if (d.code == ResOk) ASSERT_LE(d.len + 2u, frame.size());
+        if (d.code == ResOk) {
+            ASSERT_LE(d.len + 2u, frame.size());
+        }
     }
 }
