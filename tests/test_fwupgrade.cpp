@@ -379,7 +379,8 @@ TEST_F(UpgradeTest, OlderProgrammerUpgradedAtStartUp) {
     port->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.20"));
     port->SetUpgradeVersion(QStringLiteral("V1.21"));
     ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
-    PutFile("V1.21", Pattern(0x8000, 5), 0x6000);
+    const Bytes image = Pattern(0x8000, 5);
+    PutFile("V1.21", image, 0x6000);
 
     StartUp();
     ASSERT_TRUE(
@@ -389,6 +390,14 @@ TEST_F(UpgradeTest, OlderProgrammerUpgradedAtStartUp) {
     EXPECT_TRUE(LogHas(QStringLiteral("C1: 找到设备 ：Tavrin410KVQ V1.20!")));
     EXPECT_TRUE(LogHas(QStringLiteral("C1: 开始升级编程器固件......")));
     EXPECT_EQ(port->Store().FirmwareBlocks, 16);
+    // The programmer unmasks the image it was sent; the fourth byte of a group is not sent.
+    const std::vector<uint8_t>& received = port->Store().Firmware;
+    ASSERT_EQ(received.size(), image.size());
+    for (size_t i = 0; i < image.size(); ++i) {
+        if (i % 4 != 3) {
+            ASSERT_EQ(received[i], image[i]) << "image byte " << i;
+        }
+    }
     EXPECT_TRUE(WaitFor([&] { return port->Store().ResetCount == 1; }));
     EXPECT_EQ(SlotState[0].SlotOperation, opIdentified);
     EXPECT_EQ(SlotState[0].SlotBusy, 0);

@@ -309,6 +309,8 @@ TEST_F(SimulatorTest, FirmwareBlockGetsAStatusAnswer) {
     EXPECT_EQ(CheckAnswerPacket(a.data(), 11), ResOk);
     EXPECT_EQ(sim->Port(0)->Store().FirmwareBlocks, 1);
     EXPECT_EQ(sim->Port(0)->Store().LastFirmwareAddr, 0x2400);
+    // Block index 0 at the address of block 1, unmasked groups: not taken as firmware.
+    EXPECT_TRUE(sim->Port(0)->Store().Firmware.empty());
 }
 
 TEST_F(SimulatorTest, FaultyPacketsGetTheirResultCodes) {

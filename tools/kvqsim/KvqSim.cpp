@@ -13,6 +13,7 @@
 
 #include "link/TVxCmdChkKVQ.h"
 #include "link/TVxCmdTxKVQ.h"
+#include "link/TVxFmWrUpRTX.h"
 #include "link/TavrinComSX.h"
 #include "platform/GbkText.h"
 #include "target/CfgRecord.h"
@@ -243,7 +244,12 @@ void TSimPort::HandlePacket(const uint8_t* p, uint16_t n) {
         case CmdFirmwareBlock:
             ++store_.FirmwareBlocks;
             store_.LastFirmwareAddr = Get16(p + 1);
-            nextFirmwareBlock_ = p[3] == 0 || p[3] == nextFirmwareBlock_ ? p[3] + 1 : -1;
+            // A block out of order or wrongly made spoils the upgrade: no new version.
+            if (TakeFirmwareBlock(p, length) && (p[3] == 0 || p[3] == nextFirmwareBlock_)) {
+                nextFirmwareBlock_ = p[3] + 1;
+            } else {
+                nextFirmwareBlock_ = -1;
+            }
             SendStatus(p, ResOk);
             return;
         case CmdResetProgrammer:
@@ -373,6 +379,28 @@ void TSimPort::HandleConfig(const uint8_t* p, uint16_t length) {
         store_.ConfigOtp.clear();
     }
     SendStatus(p, ResOk);
+}
+
+bool TSimPort::TakeFirmwareBlock(const uint8_t* p, uint16_t length) {
+    const uint16_t addr = Get16(p + 1);
+    if (length != kFwBlockPayload || p[5] != kFwBlockMarker || addr < kFwBaseAddr ||
+        p[3] != static_cast<uint8_t>((addr - kFwBaseAddr) / kFwBlockUnits)) {
+        return false;
+    }
+    const uint8_t m0 = FwMaskTable[p[3] & 0xFE];
+    const uint8_t m1 = FwMaskTable[(p[3] & 0xFE) + 1];
+    const size_t at = 2 * size_t{uint16_t(addr - kFwBaseAddr)};
+    if (store_.Firmware.size() < at + kFwBlockPayload) {
+        store_.Firmware.resize(at + kFwBlockPayload, 0xFF);
+    }
+    const uint8_t* group = p + kPacketHeaderSize;
+    for (size_t g = 0; g < kFwBlockPayload; g += 4, group += 4) {
+        if (group[3] != m1) return false;
+        store_.Firmware[at + g] = group[0] ^ m0;
+        store_.Firmware[at + g + 1] = group[1] ^ m1;
+        store_.Firmware[at + g + 2] = group[2] ^ m0;
+    }
+    return true;
 }
 
 void TSimPort::HandleImageBlock(const uint8_t* p, uint16_t length) {

@@ -54,6 +54,9 @@ struct TSimStore {
     int ResetCount = 0;
     int FirmwareBlocks = 0;
     uint16_t LastFirmwareAddr = 0;
+    // The firmware image as unmasked from the blocks, from FwBaseAddr on; the fourth byte
+    // of every group is not sent and stays 0xFF.
+    std::vector<uint8_t> Firmware;
 };
 
 // A command, with the sub-code for 0x93; Sub < 0 matches every sub-code.
@@ -135,6 +138,8 @@ class TSimPort : public QObject {
     void HandleRamCode(const uint8_t* p, uint16_t length);
     void HandleConfig(const uint8_t* p, uint16_t length);
     void HandleImageBlock(const uint8_t* p, uint16_t length);
+    // Takes a firmware block in; false when its layout or masking is not the upgrade's.
+    bool TakeFirmwareBlock(const uint8_t* p, uint16_t length);
     void HandleProgram(const uint8_t* p);
     void HandleReadBack(const uint8_t* p);
     void HandleReadAddress(const uint8_t* p);
