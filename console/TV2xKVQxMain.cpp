@@ -26,10 +26,10 @@
 #include <QVBoxLayout>
 
 #include "console/HexViewModel.h"
+#include "link/ComPortList.h"
 #include "link/IniCmdCalS.h"
 #include "link/ParsRxPktRT.h"
 #include "link/TVxFmWrUpRTX.h"
-#include "link/ComPortList.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/ProgramFolder.h"
@@ -40,9 +40,9 @@
 #include "platform/TRadioGroup.h"
 #include "platform/TSpinEdit.h"
 #include "platform/TypedLength.h"
-#include "platform/TimeFormat.h"
 #include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
+#include "target/LogOverflow.h"
 
 TTavrinKVQxFRM* TavrinKVQxFRM = nullptr;
 
@@ -768,8 +768,7 @@ void TTavrinKVQxFRM::SpdBtnExitClick() {
 }
 
 QString TTavrinKVQxFRM::ClosingLogName(std::time_t when) {
-    return QStringLiteral("KVQ_") + FileNameSafe(ShortDateStr(when)) + QLatin1Char('_') +
-           FileNameSafe(LongTimeStr(when)) + QStringLiteral(".log");
+    return ClosingLogFileName(when);
 }
 
 void TTavrinKVQxFRM::FormClose() {

@@ -56,7 +56,8 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void CopytoCli1Click();
     void Timer1Timer();
     void About1Click();
-    // Name of the closing log file for the given moment ("KVQ_<date>_<time>.log").
+    // Name of the closing log file for the given moment ("KVQ_<date>_<time>.log"), never
+    // that of the run's overflow file.
     static QString ClosingLogName(std::time_t when);
 
     // ---- chip choice and per-chip controls (MainChip.cpp) ----

@@ -9,3 +9,7 @@
 void SaveFileSafely(const QString& fileName, const QByteArray& bytes);
 // The same for text lines, each ended by CR LF, encoded as GBK.
 void SaveLinesSafely(const QString& fileName, const QStringList& lines);
+// Appends the lines (as SaveLinesSafely encodes them) to the file (made when missing) and
+// syncs it to disk. On failure the file is cut back to its former length, so it never holds part of
+// the lines, and EInOutError is raised.
+void AppendLinesSafely(const QString& fileName, const QStringList& lines);

@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -31,11 +32,29 @@ QString TMemo::Line(int index) const {
     return document()->findBlockByNumber(index).text();
 }
 
+void TMemo::RemoveFirstLines(int count) {
+    if (count <= 0) return;
+    if (count >= lineCount_) {
+        ClearLines();
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(document()->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    lineCount_ -= count;
+}
+
 QStringList TMemo::Lines() const {
+    return Lines(0, lineCount_);
+}
+
+QStringList TMemo::Lines(int first, int count) const {
     QStringList lines;
-    lines.reserve(lineCount_);
-    QTextBlock block = document()->begin();
-    for (int i = 0; i < lineCount_ && block.isValid(); ++i, block = block.next()) {
+    if (first < 0 || first >= lineCount_) return lines;
+    count = std::min(count, lineCount_ - first);
+    lines.reserve(count);
+    QTextBlock block = document()->findBlockByNumber(first);
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
         lines << block.text();
     }
     return lines;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "target/LogOverflow.h"
+
 TChipParams ChipParams;
 TCtrlSettings CtrlSettings;
 TProductionSettings ProductionSettings;
@@ -58,5 +60,6 @@ void ResetSharedRecords(bool clearRefs) {
     FirmwareFile.FwEndAddr = 0;
     FirmwareFile.FwBaseAddr = 0;
     FirmwareFile.FirmwareFileOk = 0;
+    ResetLogOverflow();
     if (clearRefs) AppContext = TAppContext{};
 }

@@ -3,11 +3,14 @@
 #include "platform/TMemo.h"
 #include "platform/TimeFormat.h"
 #include "target/Defin2QLx.h"
+#include "target/LogOverflow.h"
 
 const QString kSeparatorLine(43, QLatin1Char('.'));
 
 void AddLogLine(const QString& text) {
-    if (AppContext.LogMemo) AppContext.LogMemo->AddLine(text);
+    if (!AppContext.LogMemo) return;
+    AppContext.LogMemo->AddLine(text);
+    MoveOlderLinesWhenFull(*AppContext.LogMemo);
 }
 
 void AddInfo(const QString& text) {

@@ -1,6 +1,10 @@
 // The stand-ins for the original's components: gauge, spin edit, radio group, memo,
-// file dialog filters, time texts.
+// file dialog filters, time texts, appending to a file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QTemporaryDir>
+#include <csignal>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,14 +12,16 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 
+#include "platform/Errors.h"
 #include "platform/GbkText.h"
+#include "platform/SafeFile.h"
 #include "platform/TFileDialog.h"
-#include "platform/TypedLength.h"
 #include "platform/TGauge.h"
 #include "platform/TMemo.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TSpinEdit.h"
 #include "platform/TimeFormat.h"
+#include "platform/TypedLength.h"
 
 TEST(TGauge, PositionHeldWithinMaximum) {
     TGauge g;
@@ -82,6 +88,82 @@ TEST(TMemo, LinesAreCountedAsAppended) {
     memo.ClearLines();
     EXPECT_EQ(memo.LineCount(), 0);
     EXPECT_TRUE(memo.Lines().isEmpty());
+}
+
+TEST(TMemo, OldestLinesRemovedAtOnce) {
+    struct Case {
+        int remove;
+        QStringList left;
+    };
+    const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const Case cases[] = {
+        {0, all},
+        {1, {QStringLiteral("b"), QStringLiteral("c")}},
+        {2, {QStringLiteral("c")}},
+        {3, {}},
+        {4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remove);
+        TMemo memo;
+        for (const QString& line : all) memo.AddLine(line);
+        memo.RemoveFirstLines(c.remove);
+        EXPECT_EQ(memo.LineCount(), c.left.size());
+        EXPECT_EQ(memo.Lines(), c.left);
+        // Appending goes on behind what is left, the first line into the empty document.
+        memo.AddLine(QStringLiteral("d"));
+        EXPECT_EQ(memo.Lines(), c.left + QStringList{QStringLiteral("d")});
+    }
+}
+
+TEST(TMemo, LinesFromIndex) {
+    TMemo memo;
+    for (const char* line : {"a", "b", "c", "d"}) memo.AddLine(QString::fromLatin1(line));
+    EXPECT_EQ(memo.Lines(1, 2), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(memo.Lines(2, 9), (QStringList{QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(memo.Lines(0, 0), QStringList{});
+    EXPECT_EQ(memo.Lines(4, 1), QStringList{});
+    EXPECT_EQ(memo.Lines(-1, 1), QStringList{});
+}
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(SafeFile, AppendedLinesAreGbkWithCrLfBehindTheOldOnes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    SaveLinesSafely(path, {QStringLiteral("一")});
+    AppendLinesSafely(path, {QStringLiteral("二 two"), QString()});
+    EXPECT_EQ(FileBytes(path), ToGbk(QStringLiteral("一\r\n二 two\r\n\r\n")));
+    // A missing file is made.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    AppendLinesSafely(fresh, {QStringLiteral("x")});
+    EXPECT_EQ(FileBytes(fresh), QByteArray("x\r\n"));
+}
+
+TEST(SafeFile, FailedAppendLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    const QStringList old{QString(100, QLatin1Char('o'))};
+    SaveLinesSafely(path, old);
+    // The file may grow by 50 bytes only: the append fails in the middle.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 152;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_THROW(AppendLinesSafely(path, {QString(100, QLatin1Char('n'))}), EInOutError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(FileBytes(path), ToGbk(old[0]) + "\r\n");
+    // A folder in place of the file.
+    EXPECT_THROW(AppendLinesSafely(dir.path(), {QStringLiteral("x")}), EInOutError);
 }
 
 TEST(TFileDialog, FiltersKeepTheirRealPatterns) {

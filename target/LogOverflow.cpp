@@ -1,0 +1,67 @@
+#include "target/LogOverflow.h"
+
+#include <QStringList>
+
+#include "platform/Errors.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SafeFile.h"
+#include "platform/TMemo.h"
+#include "platform/TimeFormat.h"
+#include "target/Defin2QLx.h"
+#include "target/InfoLog.h"
+
+namespace {
+
+QString overflowFile;                // set by the first move of the run
+int nextMoveAt = kInfoLogLineLimit;  // raised after a failed move
+
+QString LogFolder() {
+    const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
+    return folder + QStringLiteral("Log/");
+}
+
+}  // namespace
+
+QString InfoLogFileName(std::time_t when) {
+    return QStringLiteral("KVQ_") + FileNameSafe(ShortDateStr(when)) + QLatin1Char('_') +
+           FileNameSafe(LongTimeStr(when)) + QStringLiteral(".log");
+}
+
+QString ClosingLogFileName(std::time_t when) {
+    QString name = InfoLogFileName(when);
+    if (name == overflowFile) name.insert(name.size() - 4, QStringLiteral("_1"));
+    return name;
+}
+
+QString OverflowFileName() {
+    return overflowFile;
+}
+
+void ResetLogOverflow() {
+    overflowFile.clear();
+    nextMoveAt = kInfoLogLineLimit;
+}
+
+void MoveOlderLinesWhenFull(TMemo& memo) {
+    if (memo.LineCount() < nextMoveAt) return;
+    // Normally the oldest kInfoLogMoveCount; after failed moves, all those above the rest.
+    const int count = memo.LineCount() - (kInfoLogLineLimit - kInfoLogMoveCount);
+    const QStringList lines = memo.Lines(0, count);
+    const bool first = overflowFile.isEmpty();
+    const QString name = first ? InfoLogFileName(std::time(nullptr)) : overflowFile;
+    try {
+        if (first) {
+            SaveLinesSafely(LogFolder() + name, lines);
+        } else {
+            AppendLinesSafely(LogFolder() + name, lines);
+        }
+    } catch (const EInOutError& e) {
+        nextMoveAt = memo.LineCount() + kInfoLogMoveCount;  // before the line below arrives
+        AddInfo(QStringLiteral("Write Log File error! ") + e.Message());
+        return;
+    }
+    overflowFile = name;
+    nextMoveAt = kInfoLogLineLimit;
+    memo.RemoveFirstLines(count);
+    AddInfo(QStringLiteral("%1 older lines moved to Log/%2").arg(count).arg(name));
+}
