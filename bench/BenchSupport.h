@@ -1,6 +1,10 @@
 #pragma once
 // What the benchmarks share: a dialog service that answers at once, so that only the
-// work itself is measured.
+// work itself is measured, and the main() of a benchmark program with a window.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
 #include "platform/Dialogs.h"
 
 class SilentDialogs : public Dialogs::Service {
@@ -18,3 +22,18 @@ class SilentDialogs : public Dialogs::Service {
   private:
     bool yes_;
 };
+
+// Runs the program's benchmarks on the offscreen platform (unless another is set), with
+// silent dialogs that give `yes` to Yes/Abort questions.
+inline int RunBenchmarks(int argc, char** argv, bool yes = true) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SilentDialogs dialogs(yes);
+    Dialogs::Install(&dialogs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Dialogs::Install(nullptr);
+    return 0;
+}
