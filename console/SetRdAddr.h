@@ -28,7 +28,6 @@ class TSetAddressForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The dialog while the read-at-address command shows it, else nullptr.

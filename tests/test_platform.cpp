@@ -7,15 +7,16 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "platform/GbkText.h"
 #include "platform/TFileDialog.h"
-#include "platform/TypedLength.h"
 #include "platform/TGauge.h"
 #include "platform/TMemo.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TSpinEdit.h"
 #include "platform/TimeFormat.h"
+#include "platform/TypedLength.h"
 
 TEST(TGauge, PositionHeldWithinMaximum) {
     TGauge g;
@@ -47,6 +48,42 @@ TEST(TSpinEdit, ValueIsTheTextInRange) {
     EXPECT_EQ(spin.Value(), 300);
     spin.SetValue(2000);
     EXPECT_EQ(spin.Value(), 1500);
+}
+
+// Leaving or confirming the field, or Commit, corrects a text outside the range to the
+// nearest bound (no number: the minimum) instead of the value shown before.
+TEST(TSpinEdit, CorrectedToTheNearestBound) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"12", 300}, {"99999", 1500}, {"", 300}, {"abc", 300}, {"720", 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSpinEdit spin(300, 1500, 10, 500);
+        spin.findChild<QLineEdit*>()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(spin.Commit(), c.value);
+        EXPECT_EQ(spin.text(), QString::number(c.value));
+        EXPECT_EQ(spin.value(), c.value);
+    }
+    // Typed and then left, and typed and confirmed with Enter.
+    QWidget window;
+    auto* spin = new TSpinEdit(300, 1500, 10, 500, &window);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (bool enter : {false, true}) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("42"));
+        if (enter) {
+            QTest::keyClick(spin, Qt::Key_Return);
+        } else {
+            other->setFocus();
+        }
+        EXPECT_EQ(spin->text(), QStringLiteral("300")) << enter;
+        EXPECT_EQ(spin->Value(), 300);
+        spin->SetValue(500);
+    }
 }
 
 TEST(TRadioGroup, ClickOnEveryChangeOfSelection) {
