@@ -83,11 +83,11 @@ void TSetAddressForm::BitBtnOKClick() {
     ReadRequest.ReadAddr = addr & ~kReadAddrAlign;
 }
 
-void ExecReadAddressDialog() {
+bool ExecReadAddressDialog() {
     TSetAddressForm form(TavrinKVQxFRM);
     SetAddressForm = &form;
     struct ClearFormVariable {
         ~ClearFormVariable() { SetAddressForm = nullptr; }
     } clearOnExit;
-    Dialogs::ExecForm(form);
+    return Dialogs::ExecForm(form) == QDialog::Accepted;
 }
