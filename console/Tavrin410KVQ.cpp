@@ -6,6 +6,7 @@
 
 #include "console/About.h"
 #include "console/TV2xKVQxMain.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/SignalWatch.h"
 #include "target/ChipSelectHCx.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Tavrin410KVQ"));
 
     TTavrinKVQxFRM mainForm;
+    Dialogs::SetMainWindow(&mainForm);
     TAboutForm aboutForm(&mainForm);
     AboutForm = &aboutForm;
     THC32xChipSelFm chipSelForm(&mainForm);

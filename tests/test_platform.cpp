@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
+#include "platform/Dialogs.h"
 #include "platform/GbkText.h"
 #include "platform/TFileDialog.h"
 #include "platform/TGauge.h"
@@ -84,6 +89,51 @@ TEST(TSpinEdit, CorrectedToTheNearestBound) {
         EXPECT_EQ(spin->Value(), 300);
         spin->SetValue(500);
     }
+}
+
+// The Qt service's boxes belong to the main window, whichever window is active, or to the
+// modal dialog open over it, and open centred over their owner.
+TEST(Dialogs, BoxesOpenCentredOverTheMainWindow) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(300, 200, 440, 320);
+    QWidget other;
+    other.setGeometry(0, 0, 160, 120);
+    mainWindow.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    Dialogs::SetMainWindow(&mainWindow);
+
+    // Runs the box and notes its owner and place while it is open.
+    struct Seen {
+        QWidget* parent = nullptr;
+        QPoint centre;
+    };
+    auto runBox = [](const std::function<void()>& show) {
+        Seen seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen = {box->parentWidget(), box->geometry().center()};
+            box->accept();
+        });
+        poll.start(5);
+        show();
+        return seen;
+    };
+    const Seen plain = runBox([] { Dialogs::Message(QStringLiteral("box")); });
+    EXPECT_EQ(plain.parent, &mainWindow);
+    EXPECT_LE((plain.centre - mainWindow.geometry().center()).manhattanLength(), 4);
+
+    QDialog dialog(&mainWindow);
+    dialog.setGeometry(320, 220, 200, 150);
+    dialog.setModal(true);
+    dialog.show();
+    const Seen overDialog = runBox([] { Dialogs::OkAbort(QStringLiteral("box")); });
+    EXPECT_EQ(overDialog.parent, &dialog);
+    dialog.hide();
+
+    Dialogs::SetMainWindow(nullptr);
 }
 
 TEST(TRadioGroup, ClickOnEveryChangeOfSelection) {
