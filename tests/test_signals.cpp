@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,25 +13,10 @@
 
 #include "platform/GbkText.h"
 #include "platform/SignalWatch.h"
+#include "support/EventWait.h"
 #include "support/QtPrinters.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void Pause(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QString Built(const QString& path) {
     return qEnvironmentVariable("TVK_BINARY_DIR", QStringLiteral(TVK_BINARY_DIR)) + path;
@@ -68,6 +51,9 @@ TEST(SignalWatch, RaisedInTheEventLoopInOrderAndEarlierHandlersBack) {
 // The program copied into a folder of its own beside four simulated programmers.
 class StopSignalTest : public ::testing::Test {
   protected:
+    // Start-up of a real program, also under the sanitizers.
+    static constexpr int kStartTime = 20000;
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QFile::copy(Built(QStringLiteral("/Tavrin410KVQ")), Folder() + "Tavrin410KVQ"));
@@ -112,17 +98,21 @@ class StopSignalTest : public ::testing::Test {
         program.setWorkingDirectory(QDir::tempPath());
         program.start(Folder() + QStringLiteral("Tavrin410KVQ"), {});
         ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(WaitFor([&] { return QDir(Folder() + QStringLiteral("Log")).exists(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return QDir(Folder() + QStringLiteral("Log")).exists(); }, kStartTime));
     }
 
     // Waits until the four programmers were asked who they are, and their answers had time
     // to reach the log.
     void WaitForIdentifiedProgrammers() {
-        ASSERT_TRUE(WaitFor([&] {
-            simErr += sim.readAllStandardError();
-            return simErr.count("identify request") >= 4;
-        })) << simErr.constData();
-        Pause(500);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                simErr += sim.readAllStandardError();
+                return simErr.count("identify request") >= 4;
+            },
+            kStartTime))
+            << simErr.constData();
+        RunEvents(500);
     }
 
     // Sends the signal and expects the program to end by itself.
@@ -172,6 +162,6 @@ TEST_F(StopSignalTest, EachStopSignalWritesTheClosingLog) {
 // box and the program all the same.
 TEST_F(StopSignalTest, StopWhileAModalBoxIsOpen) {
     StartProgram();
-    Pause(300);
+    RunEvents(300);
     Stop(SIGTERM);
 }
