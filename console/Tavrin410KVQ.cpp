@@ -28,7 +28,7 @@ void StopOnSignal(TTavrinKVQxFRM& mainForm) {
         }
     }
     Guard([&mainForm] { mainForm.SpdBtnExitClick(); });
-    QApplication::quit();
+    QApplication::exit(0);
 }
 
 }  // namespace
