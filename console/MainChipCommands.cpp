@@ -304,7 +304,8 @@ void TTavrinKVQxFRM::ReadOTPMemory1Click() {
 }
 
 void TTavrinKVQxFRM::ReadAddress1Click() {
-    ExecReadAddressDialog();
+    // A dialog closed without OK cancels the read.
+    if (!ExecReadAddressDialog()) return;
     if (ReadRequest.ReadLength == 0) return;
     SlotState[0].SlotOperation = opReadAddress;
     StartSlotOperation(kReadAddressTicks, kReadAddressTicks, 0);

@@ -71,23 +71,24 @@ void TTavrinKVQxFRM::CollectCtrlSettings() {
     SetBit(c.CtrlFlags1, 5, SNOrderChk->isChecked());
     c.BslBaudIndex = static_cast<uint8_t>(ComBoxBDR->currentIndex());
 
-    // Chip detection, power and reset outputs.
+    // Chip detection, power and reset outputs. A spin edit still being typed in when a
+    // command is clicked is corrected first, as leaving it would do.
     c.AutoDetectOn = OnOff(ChkBoxAuto);
-    c.ChipInDelay = static_cast<uint16_t>(SpinEditIn->Value() / 30);
-    c.ChipOutDelay = static_cast<uint16_t>(SpinEditOut->Value() / 30);
-    c.PowerOnDelay = static_cast<uint8_t>(SpinEditVddTim->Value() / 10);
-    c.PowerOffDelay = static_cast<uint8_t>(SpinEditRstTim->Value() / 10);
+    c.ChipInDelay = static_cast<uint16_t>(SpinEditIn->Commit() / 30);
+    c.ChipOutDelay = static_cast<uint16_t>(SpinEditOut->Commit() / 30);
+    c.PowerOnDelay = static_cast<uint8_t>(SpinEditVddTim->Commit() / 10);
+    c.PowerOffDelay = static_cast<uint8_t>(SpinEditRstTim->Commit() / 10);
     c.OutputFlags = ChkBoxVDD->isChecked() ? 0 : 0x30;
     c.OutputFlags |= static_cast<uint8_t>(std::max(RadioGrpRST->ItemIndex(), 0));
     if (CheckBoxRun->isChecked()) SetBit(c.OutputFlags, 2, true);
     SetBit(c.BlankCheckFlags, 0, ChkBoxBlkEr->isChecked());
     SetBit(c.OutputFlags, 7, ChkBoxRunSHT->isChecked());
-    c.RunTime = static_cast<uint16_t>(SpinEditRTM->Value() / 10);
+    c.RunTime = static_cast<uint16_t>(SpinEditRTM->Commit() / 10);
 
     // Count limit: a limit of 0 switches the limit off (the box's handler follows).
     p.CountLimitOn = OnOff(CheckBoxCtrl);
     p.CountLimit =
-        CheckBoxCtrl->isChecked() ? static_cast<uint32_t>(SpinEditNum->Value()) : kNoCountLimit;
+        CheckBoxCtrl->isChecked() ? static_cast<uint32_t>(SpinEditNum->Commit()) : kNoCountLimit;
     if (p.CountLimit == 0) CheckBoxCtrl->setChecked(false);
 
     // Serial numbers. The step is read even while serial numbers are off.

@@ -1,7 +1,6 @@
 #include "console/SetRdAddr.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +47,6 @@ TSetAddressForm::TSetAddressForm(QWidget* parent) : QDialog(parent) {
         new TSpinEdit(kMinReadLength, kMaxReadLength, kReadLengthStep, kMinReadLength, this);
     SpinEditRD->setObjectName(QStringLiteral("SpinEditRD"));
     SpinEditRD->SetMaxLength(kReadLengthDigits);
-    SpinEditRD->installEventFilter(this);
     BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
     BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
     BitBtnOK->setDefault(true);
@@ -70,18 +68,6 @@ void TSetAddressForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-bool TSetAddressForm::eventFilter(QObject* watched, QEvent* event) {
-    // A length typed below the range is clamped when the field is left or confirmed;
-    // the spin box would otherwise fall back to the value it showed before.
-    if (watched == SpinEditRD) {
-        const bool enter = event->type() == QEvent::KeyPress &&
-                           (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-        if (enter || event->type() == QEvent::FocusOut) SpinEditRD->SetValue(SpinEditRD->Value());
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TSetAddressForm::FormShow() {
     Label1->setText(kAddrPrompt);
     Label2->setText(kLengthPrompt);
@@ -92,16 +78,16 @@ void TSetAddressForm::FormShow() {
 void TSetAddressForm::BitBtnOKClick() {
     // Parsed first: a bad text leaves the whole request as it was.
     const uint32_t addr = static_cast<uint32_t>(StrToInt(EditAddr->text()));
-    // Value() holds a typed length within 16..4096, arrows or not.
-    ReadRequest.ReadLength = static_cast<uint16_t>(SpinEditRD->Value());
+    // A typed length is held within 16..4096, arrows or not.
+    ReadRequest.ReadLength = static_cast<uint16_t>(SpinEditRD->Commit());
     ReadRequest.ReadAddr = addr & ~kReadAddrAlign;
 }
 
-void ExecReadAddressDialog() {
+bool ExecReadAddressDialog() {
     TSetAddressForm form(TavrinKVQxFRM);
     SetAddressForm = &form;
     struct ClearFormVariable {
         ~ClearFormVariable() { SetAddressForm = nullptr; }
     } clearOnExit;
-    Dialogs::ExecForm(form);
+    return Dialogs::ExecForm(form) == QDialog::Accepted;
 }

@@ -28,11 +28,11 @@ class TSetAddressForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The dialog while the read-at-address command shows it, else nullptr.
 extern TSetAddressForm* SetAddressForm;
 
-// Creates the dialog over the main window, shows it modally and frees it.
-void ExecReadAddressDialog();
+// Creates the dialog over the main window, shows it modally and frees it. True when it
+// was closed with OK; the close box and Escape cancel.
+bool ExecReadAddressDialog();

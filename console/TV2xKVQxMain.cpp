@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -25,8 +26,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "console/HexViewModel.h"
 #include "link/ComPortList.h"
+#include "console/ScrollColumn.h"
 #include "link/IniCmdCalS.h"
 #include "link/ParsRxPktRT.h"
 #include "link/TVxFmWrUpRTX.h"
@@ -147,11 +151,13 @@ void TTavrinKVQxFRM::CreateComponents() {
     main->addWidget(CreateButtonPanel());
 
     auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
+    auto* column = new QWidget(this);
+    auto* left = new QVBoxLayout(column);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(CreateChipGroup());
     left->addWidget(CreateComGroup());
     left->addWidget(CreateCfgGroup(), 1);
-    body->addLayout(left, 0);
+    body->addWidget(new TScrollColumn(column, this), 0);
 
     auto* right = new QVBoxLayout;
     right->addWidget(CreateViews(), 1);
@@ -174,7 +180,21 @@ void TTavrinKVQxFRM::CreateComponents() {
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->start();
 
-    resize(1280, 720);
+    OpenFittingTheScreen();
+}
+
+void TTavrinKVQxFRM::OpenFittingTheScreen() {
+    // The working size, or less where the screen leaves less room under its panels; the
+    // frame and title bar that the window manager adds are not known before showing.
+    constexpr int kOpenWidth = 1280;
+    constexpr int kOpenHeight = 720;
+    constexpr int kFrameRoomX = 16;
+    constexpr int kFrameRoomY = 48;
+    const QRect room = screen()->availableGeometry();
+    const QSize size = QSize(std::min(kOpenWidth, room.width() - kFrameRoomX),
+                             std::min(kOpenHeight, room.height() - kFrameRoomY))
+                           .expandedTo(minimumSizeHint());
+    resize(size);
 }
 
 QWidget* TTavrinKVQxFRM::CreateButtonPanel() {
@@ -187,12 +207,13 @@ QWidget* TTavrinKVQxFRM::CreateButtonPanel() {
         auto* b = Named(new QToolButton(PanelBtns), name);
         b->setText(caption);
         b->setToolTip(hint.isEmpty() ? caption : hint);
-        b->setMinimumSize(84, 44);
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         QFont f = b->font();
         f.setPointSizeF(f.pointSizeF() * 1.2);
         f.setBold(true);
         b->setFont(f);
+        // Never narrower than its caption.
+        b->setMinimumSize(std::max(84, b->sizeHint().width()), 44);
         row->addWidget(b);
         return b;
     };
@@ -317,8 +338,11 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
     grid->addWidget(MCUNameEdit, 0, 1, 1, 2);
     grid->addWidget(DevButton, 0, 3);
     grid->addWidget(NewLabel(GroupBoxChip, QStringLiteral("Flash大小：")), 1, 0);
-    grid->addWidget(lbFlashSize, 1, 1);
-    grid->addWidget(lbEEPSize, 1, 2);
+    auto* sizes = new QHBoxLayout;
+    sizes->addWidget(lbFlashSize);
+    sizes->addWidget(lbEEPSize);
+    sizes->addStretch(1);
+    grid->addLayout(sizes, 1, 1);
 
     RadioGpVolt =
         Named(new TRadioGroup(QStringLiteral(" 接口电平 "),
@@ -335,6 +359,8 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
                               GroupBoxChip),
               "RadioGroupBitF");
     RadioGroupBitF->setVisible(false);
+    // Items side by side and the baud box in the size row keep the group low.
+    for (TRadioGroup* group : {RadioGpVolt, RadioGroupIF, RadioGroupBitF}) group->SetColumns(2);
     grid->addWidget(RadioGpVolt, 2, 0, 1, 2);
     grid->addWidget(RadioGroupIF, 2, 2, 1, 2);
     grid->addWidget(RadioGroupBitF, 3, 2, 1, 2);
@@ -346,8 +372,8 @@ QWidget* TTavrinKVQxFRM::CreateChipGroup() {
     ComBoxBDR->setCurrentIndex(0);
     LabelBDR->setVisible(false);
     ComBoxBDR->setVisible(false);
-    grid->addWidget(LabelBDR, 4, 0);
-    grid->addWidget(ComBoxBDR, 4, 1);
+    grid->addWidget(LabelBDR, 1, 2, Qt::AlignRight);
+    grid->addWidget(ComBoxBDR, 1, 3);
 
     ChkBoxBlkEr = NewCheck(GroupBoxChip, "ChkBoxBlkEr", QStringLiteral("非空报错退出"), false);
     ChkBoxEnROP = NewCheck(GroupBoxChip, "ChkBoxEnROP", QStringLiteral("使能读保护功能"), false);
@@ -382,8 +408,9 @@ QWidget* TTavrinKVQxFRM::CreateComGroup() {
     FreshBtn = Named(new QPushButton(QStringLiteral("刷新列表"), GroupBoxCom), "FreshBtn");
     grid->addWidget(NewLabel(GroupBoxCom, QStringLiteral("选择设备：")), 0, 0);
     grid->addWidget(ComboBoxCOM, 0, 1);
-    grid->addWidget(BitBtnFindDev, 1, 0, 1, 2);
-    grid->addWidget(FreshBtn, 2, 0, 1, 2);
+    FreshBtn->setMinimumHeight(BitBtnFindDev->minimumHeight());
+    grid->addWidget(BitBtnFindDev, 1, 0);
+    grid->addWidget(FreshBtn, 1, 1);
     return GroupBoxCom;
 }
 
@@ -422,14 +449,19 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
                             0);
             grid->addWidget(const_cast<QLineEdit*>(edits[i]), 2 + i, 1);
         }
-        grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号增量：")), 6, 0);
-        grid->addWidget(GainEdit, 6, 1);
-        grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号地址：")), 7, 0);
-        grid->addWidget(AddrEdit, 7, 1);
+        // Step and address share a row, which keeps the page low.
+        grid->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号地址：")), 6, 0);
+        auto* stepRow = new QHBoxLayout;
+        GainEdit->setMaximumWidth(
+            GainEdit->fontMetrics().horizontalAdvance(QStringLiteral("0xFFFF")) + 16);
+        stepRow->addWidget(AddrEdit, 1);
+        stepRow->addWidget(NewLabel(TabSheet1, QStringLiteral("序列号增量：")));
+        stepRow->addWidget(GainEdit);
+        grid->addLayout(stepRow, 6, 1);
         for (QLineEdit* e : {SNEdit1, SNEdit2, SNEdit3, SNEdit4, GainEdit, AddrEdit}) {
             e->setEnabled(false);
         }
-        grid->setRowStretch(8, 1);
+        grid->setRowStretch(7, 1);
     }
     PageControlSet->addTab(TabSheet1, QStringLiteral("序列号设置"));
 
@@ -484,6 +516,7 @@ QWidget* TTavrinKVQxFRM::CreateCfgGroup() {
                                    QStringLiteral("输出复位后关闭")},
                                   0, TabSheet3),
                   "RadioGrpRST");
+        RadioGrpRST->SetColumns(2);
         grid->addWidget(RadioGrpRST, 3, 0, 1, 2);
         CheckBoxRun =
             NewCheck(TabSheet3, "CheckBoxRun", QStringLiteral("编程完成后启动芯片"), false);

@@ -292,6 +292,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     QWidget* CreateGauges();
     void CreateStatusBar();
     void ConnectHandlers();
+    void OpenFittingTheScreen();
 
     bool shown_ = false;
     bool closed_ = false;

@@ -4,13 +4,20 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/TFileDialog.h"
 
 namespace Dialogs {
 namespace {
 
+QPointer<QWidget> mainWindow;
+
+// Boxes belong to the main window, or to the modal dialog open over it, so that they
+// open centred over it and stay above it.
 QWidget* Parent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (mainWindow) return mainWindow;
     return QApplication::activeWindow();
 }
 
@@ -66,6 +73,9 @@ Service& Current() {
 }
 void Install(Service* service) {
     current = service;
+}
+void SetMainWindow(QWidget* window) {
+    mainWindow = window;
 }
 
 QString Title() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDialog;
+class QWidget;
 class TFileDialog;
 
 namespace Dialogs {
@@ -32,6 +33,8 @@ class Service {
 Service& Current();
 // Installs a service (nullptr restores the Qt service). The caller keeps ownership.
 void Install(Service* service);
+// The window that the Qt service's boxes and file dialogs open over.
+void SetMainWindow(QWidget* window);
 
 inline void Message(const QString& text) {
     Current().Message(text);

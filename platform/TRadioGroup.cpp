@@ -1,18 +1,18 @@
 #include "platform/TRadioGroup.h"
 
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int itemIndex,
                          QWidget* parent)
     : QGroupBox(caption, parent) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         group_.addButton(button, i);
-        layout->addWidget(button);
+        layout->addWidget(button, i, 0);
     }
     SetItemIndex(itemIndex);
     connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -41,4 +41,13 @@ int TRadioGroup::Count() const {
 
 QRadioButton* TRadioGroup::Item(int index) const {
     return qobject_cast<QRadioButton*>(group_.button(index));
+}
+
+void TRadioGroup::SetColumns(int columns) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const int rows = (Count() + columns - 1) / columns;
+    grid->setHorizontalSpacing(12);
+    for (int i = 0; i < Count(); ++i) grid->removeWidget(Item(i));
+    for (int i = 0; i < Count(); ++i) grid->addWidget(Item(i), i % rows, i / rows);
+    grid->setColumnStretch(columns, 1);  // the items keep to the left
 }

@@ -18,6 +18,8 @@ class TRadioGroup : public QGroupBox {
     void SetItemIndex(int index);
     int Count() const;
     QRadioButton* Item(int index) const;
+    // Lays the items out in this many columns, filled top to bottom.
+    void SetColumns(int columns);
 
   signals:
     void Click();

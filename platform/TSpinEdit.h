@@ -1,6 +1,8 @@
 #pragma once
 // Spin edit: its value is its text read as a decimal integer, the minimum when the text
-// is no number, brought into the range before use.
+// is no number, brought into the range before use. A typed value outside the range is
+// corrected to the nearest bound when the field is left or confirmed, and when the
+// program takes the value while the field is still being typed in (Commit).
 #include <QSpinBox>
 
 class TSpinEdit : public QSpinBox {
@@ -14,9 +16,12 @@ class TSpinEdit : public QSpinBox {
     void SetValue(int value);
     // Limits what the operator types; values the program sets are shown whole.
     void SetMaxLength(int length);
+    // Corrects what is being typed as leaving the field does, and returns the value.
+    int Commit();
 
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 
   private:
     int maxTyped_ = 0;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -90,6 +91,11 @@ class CommandsTest : public OperationsFixture {
     void Program() {
         form->SpdBtnProg->click();
         ASSERT_TRUE(WaitIdle()) << Log();
+    }
+    // The next read-address dialog is confirmed with OK as it offers the last request.
+    void ConfirmReadAddress() {
+        dialogs.forms.push_back(
+            [](QDialog& dialog) { dynamic_cast<TSetAddressForm&>(dialog).BitBtnOK->click(); });
     }
 };
 
@@ -472,22 +478,60 @@ TEST_F(CommandsTest, ReadAtAnAddressDumpsItsRows) {
     // A status answer 6 is a result, not data.
     form->InfoMemo->ClearLines();
     sim->Port(0)->SetResultFor({CmdChipOp, SubReadAddress}, ResAck);
+    ConfirmReadAddress();
     form->ReadAddress2->trigger();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("C1: 操作成功！")});
     EXPECT_TRUE(Red(Gauge(0)));
+}
 
-    // No length asked for yet: nothing is read.
+// Closed with its close box or Escape, the dialog cancels the read: the last request is
+// not sent again. Confirmed with no length asked for yet (a bad address on the first
+// showing), nothing is read either.
+TEST_F(CommandsTest, ReadAtAnAddressCancelledSendsNothing) {
+    ReadRequest.ReadAddr = 0x40;
+    ReadRequest.ReadLength = 64;
+    const std::function<void(TSetAddressForm&)> closings[] = {
+        [](TSetAddressForm& ask) { ask.close(); },
+        [](TSetAddressForm& ask) { QTest::keyClick(&ask, Qt::Key_Escape); },
+        [](TSetAddressForm& ask) {
+            ask.EditAddr->setText(QStringLiteral("0x80"));
+            QTest::keyClick(ask.EditAddr, Qt::Key_Escape);
+        },
+    };
+    const auto before = PacketCounts();
+    for (const auto& closing : closings) {
+        dialogs.forms.push_back([&](QDialog& dialog) {
+            auto& ask = dynamic_cast<TSetAddressForm&>(dialog);
+            closing(ask);
+            EXPECT_FALSE(ask.isVisible());
+        });
+        form->ReadAddress2->trigger();
+        EXPECT_EQ(SlotState[0].SlotBusy, 0);
+        EXPECT_NE(SlotState[0].SlotOperation, opReadAddress);
+        EXPECT_EQ(ReadRequest.ReadAddr, 0x40u);
+        EXPECT_EQ(ReadRequest.ReadLength, 64);
+    }
+    ProcessEvents(50);
+    EXPECT_EQ(PacketCounts(), before);
+
     ReadRequest.ReadLength = 0;
+    dialogs.forms.push_back([](QDialog& dialog) {
+        auto& ask = dynamic_cast<TSetAddressForm&>(dialog);
+        ask.EditAddr->setText(QStringLiteral("0xZZ"));
+        ask.BitBtnOK->click();
+    });
     form->ReadAddress2->trigger();
+    EXPECT_EQ(dialogs.Count(QStringLiteral("'0xZZ' is not a valid integer value")), 1);
     EXPECT_EQ(SlotState[0].SlotBusy, 0);
-    EXPECT_EQ(PacketCounts()[0], before[0] + 2);
+    ProcessEvents(50);
+    EXPECT_EQ(PacketCounts(), before);
 }
 
 TEST_F(CommandsTest, ReadAtAnAddressNeedsNeitherChipNorProgrammer) {
     form->SPComm1->ClosePort();
     SlotState[0].SlotConnected = 0;
-    ReadRequest.ReadLength = 16;
+    ConfirmReadAddress();
     form->ReadAddress2->trigger();
     EXPECT_TRUE(dialogs.shown.empty());
     ASSERT_EQ(SlotState[0].SlotOperation, opReadAddress);

@@ -7,12 +7,18 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "platform/Errors.h"
+#include "platform/Dialogs.h"
 #include "platform/GbkText.h"
 #include "platform/SafeFile.h"
 #include "platform/TFileDialog.h"
@@ -53,6 +59,87 @@ TEST(TSpinEdit, ValueIsTheTextInRange) {
     EXPECT_EQ(spin.Value(), 300);
     spin.SetValue(2000);
     EXPECT_EQ(spin.Value(), 1500);
+}
+
+// Leaving or confirming the field, or Commit, corrects a text outside the range to the
+// nearest bound (no number: the minimum) instead of the value shown before.
+TEST(TSpinEdit, CorrectedToTheNearestBound) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"12", 300}, {"99999", 1500}, {"", 300}, {"abc", 300}, {"720", 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSpinEdit spin(300, 1500, 10, 500);
+        spin.findChild<QLineEdit*>()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(spin.Commit(), c.value);
+        EXPECT_EQ(spin.text(), QString::number(c.value));
+        EXPECT_EQ(spin.value(), c.value);
+    }
+    // Typed and then left, and typed and confirmed with Enter.
+    QWidget window;
+    auto* spin = new TSpinEdit(300, 1500, 10, 500, &window);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (bool enter : {false, true}) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("42"));
+        if (enter) {
+            QTest::keyClick(spin, Qt::Key_Return);
+        } else {
+            other->setFocus();
+        }
+        EXPECT_EQ(spin->text(), QStringLiteral("300")) << enter;
+        EXPECT_EQ(spin->Value(), 300);
+        spin->SetValue(500);
+    }
+}
+
+// The Qt service's boxes belong to the main window, whichever window is active, or to the
+// modal dialog open over it, and open centred over their owner.
+TEST(Dialogs, BoxesOpenCentredOverTheMainWindow) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(300, 200, 440, 320);
+    QWidget other;
+    other.setGeometry(0, 0, 160, 120);
+    mainWindow.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    Dialogs::SetMainWindow(&mainWindow);
+
+    // Runs the box and notes its owner and place while it is open.
+    struct Seen {
+        QWidget* parent = nullptr;
+        QPoint centre;
+    };
+    auto runBox = [](const std::function<void()>& show) {
+        Seen seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen = {box->parentWidget(), box->geometry().center()};
+            box->accept();
+        });
+        poll.start(5);
+        show();
+        return seen;
+    };
+    const Seen plain = runBox([] { Dialogs::Message(QStringLiteral("box")); });
+    EXPECT_EQ(plain.parent, &mainWindow);
+    EXPECT_LE((plain.centre - mainWindow.geometry().center()).manhattanLength(), 4);
+
+    QDialog dialog(&mainWindow);
+    dialog.setGeometry(320, 220, 200, 150);
+    dialog.setModal(true);
+    dialog.show();
+    const Seen overDialog = runBox([] { Dialogs::OkAbort(QStringLiteral("box")); });
+    EXPECT_EQ(overDialog.parent, &dialog);
+    dialog.hide();
+
+    Dialogs::SetMainWindow(nullptr);
 }
 
 TEST(TRadioGroup, ClickOnEveryChangeOfSelection) {

@@ -105,8 +105,8 @@ TEST_F(ReadAddressTest, LengthKeptWithinItsRange) {
     }
 }
 
-// Typed into the field and confirmed with Enter or with a click on OK: a length below the
-// range is clamped, and one past it cannot be typed.
+// Typed into the field and confirmed with Enter or with a click on OK: a length outside the
+// range is corrected to the nearest bound.
 TEST_F(ReadAddressTest, TypedLengthConfirmed) {
     struct Case {
         const char* keys;
@@ -118,11 +118,10 @@ TEST_F(ReadAddressTest, TypedLengthConfirmed) {
         {"0", false, 16},
         {"96", true, 96},
         {"9", true, 16},
-        // A digit that would take the value past 4096 is not taken.
-        {"4100", false, 410},
+        {"4100", false, 4096},
         // At most four characters are taken.
         {"01024", false, 102},
-        {"7777", true, 777},
+        {"7777", true, 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.keys << (c.clickOk ? " OK" : " Enter"));
@@ -145,7 +144,7 @@ TEST_F(ReadAddressTest, TypedLengthConfirmed) {
         f.EditAddr->setText(QStringLiteral("0x812"));
         QTest::keyClick(f.EditAddr, Qt::Key_Enter);
     });
-    ExpectRequest(0x810, 777);
+    ExpectRequest(0x810, 4096);
 }
 
 TEST_F(ReadAddressTest, LastRequestOfferedAgain) {

@@ -1,8 +1,11 @@
 // Settings transfer: every control copied into its field, the count-limit box, the
 // integer texts of the serial-number page and the settings line of the log.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 
 #include "platform/Errors.h"
 #include "platform/TMemo.h"
@@ -104,6 +107,66 @@ TEST_F(SettingsTest, SpinEditsGiveTheirQuotients) {
         Type(form.get()->*c.spin, QString::fromLatin1(c.text));
         form->CollectCtrlSettings();
         EXPECT_EQ(c.field(), c.expected);
+    }
+}
+
+// A typed value outside the range is corrected to the nearest bound when the field is
+// left, and the same when a command starts while the field still holds it: by its tool
+// button (which moves the focus to the button panel) or by its short-cut key (which leaves
+// the focus in the field). The field shows what the command used.
+TEST_F(SettingsTest, TypedValueOutsideTheRangeClampedBothWays) {
+    struct Case {
+        TSpinEdit* TTavrinKVQxFRM::*spin;
+        const char* keys;
+        const char* shown;
+        int expected;
+        int (*field)();
+    };
+    auto in = [] { return int(CtrlSettings.ChipInDelay); };
+    auto off = [] { return int(CtrlSettings.PowerOffDelay); };
+    auto run = [] { return int(CtrlSettings.RunTime); };
+    const Case cases[] = {
+        {&TTavrinKVQxFRM::SpinEditIn, "12", "300", 10, in},
+        {&TTavrinKVQxFRM::SpinEditRTM, "5", "100", 10, run},
+        {&TTavrinKVQxFRM::SpinEditRstTim, "", "10", 1, off},
+        {&TTavrinKVQxFRM::SpinEditIn, "740", "740", 24, in},
+        {&TTavrinKVQxFRM::SpinEditIn, "1600", "1500", 50, in},
+        {&TTavrinKVQxFRM::SpinEditRTM, "99999", "2000", 200, run},
+    };
+    enum Way { Left, ToolButton, ShortCut };
+    ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32F030K8TA")),
+                       QStringLiteral("HC32F030K8TA"));
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (Way way : {Left, ToolButton, ShortCut}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.keys << " way " << way);
+            TSpinEdit* spin = form.get()->*c.spin;
+            spin->SetValue(500);
+            spin->setFocus();
+            ASSERT_TRUE(spin->hasFocus());
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Delete);
+            QTest::keyClicks(spin, QString::fromLatin1(c.keys));
+            dialogs.shown.clear();
+            if (way == Left) {
+                form->SpinEditOut->setFocus();
+                EXPECT_EQ(spin->text(), QString::fromLatin1(c.shown));
+                form->CollectCtrlSettings();
+            } else if (way == ToolButton) {
+                QTest::mouseClick(form->SpdBtnBlankChk, Qt::LeftButton);
+            } else {
+                QTest::keyClick(spin, Qt::Key_F7);  // BlankCheck1
+                EXPECT_TRUE(spin->hasFocus());
+            }
+            if (way != Left) {
+                // The collection ran: no programmer was there to start.
+                EXPECT_EQ(dialogs.LastText(), QStringLiteral("请连接好设备！"));
+            }
+            EXPECT_EQ(spin->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(c.field(), c.expected);
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "link/TVxCmdTxKVQ.h"
 #include "link/TavrinComSX.h"
 #include "platform/TComm.h"
+#include "support/EventWait.h"
 #include "target/CfgRecord.h"
 #include "target/Defin2QLx.h"
 #include "target/RandomGen.h"
@@ -30,16 +31,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // One program-side port: a TComm on the simulator's terminal, collecting frames.
 struct TProgramPort {

@@ -19,26 +19,11 @@
 
 #include "platform/Errors.h"
 #include "platform/TComm.h"
+#include "support/EventWait.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void RunEvents(int milliseconds) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // A pseudo-terminal whose slave side the component opens; the test plays the programmer
 // on the master side.

@@ -8,6 +8,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/TMemo.h"
+#include "support/EventWait.h"
 #include "target/ChipCatalogue.h"
 #include "target/Defin2QLx.h"
 
@@ -36,21 +37,11 @@ void MainFixture::StartUp() {
 }
 
 void MainFixture::ProcessEvents(int milliseconds) {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (t.elapsed() < milliseconds);
+    RunEvents(milliseconds);
 }
 
 bool MainFixture::WaitFor(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return ::WaitFor(condition, milliseconds);
 }
 
 QStringList MainFixture::LogLines() const {
