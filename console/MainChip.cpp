@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "console/BusyGuard.h"
 #include "console/HexViewModel.h"
 #include "console/TV2xKVQxMain.h"
 #include "platform/Dialogs.h"
@@ -17,6 +18,8 @@
 #include "target/HCxCfgSet.h"
 
 void TTavrinKVQxFRM::DevButtonClick() {
+    // The chip dialog writes the chip records as it is confirmed, so it is not even shown.
+    if (RefusedWhileBusy()) return;
     ChipParams.DevKind = 4;
     Dialogs::ExecForm(*HC32xChipSelFm);
     if (MCUNameEdit->text() != ChipParams.ChipName) {

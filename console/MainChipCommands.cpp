@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
+#include "console/BusyGuard.h"
 #include "console/SetRdAddr.h"
 #include "console/TV2xKVQxMain.h"
 #include "link/HdlGDxOTPxRT.h"
@@ -234,7 +235,7 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     if (started == 0) Dialogs::Information(kNoProgrammerText);
 }
 
-// Checks of the reads that run on programmer 1 alone, whether it is busy or not.
+// Checks of the reads that run on programmer 1 alone; they never take over its operation.
 bool FirstProgrammerReady() {
     if (ChipParams.ChipSelected == 0) {
         Dialogs::Information(kNoChipText);
@@ -244,7 +245,7 @@ bool FirstProgrammerReady() {
         Dialogs::Information(kNoProgrammerText);
         return false;
     }
-    return true;
+    return !RefusedWhileSlotBusy(0);
 }
 
 // Where the read-address dialog asks for ReadRequest: until it exists, the command reads
@@ -304,6 +305,7 @@ void TTavrinKVQxFRM::ReadOTPMemory1Click() {
 }
 
 void TTavrinKVQxFRM::ReadAddress1Click() {
+    if (RefusedWhileSlotBusy(0)) return;
     // A dialog closed without OK cancels the read.
     if (!ExecReadAddressDialog()) return;
     if (ReadRequest.ReadLength == 0) return;

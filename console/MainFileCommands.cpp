@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "console/BusyGuard.h"
 #include "console/TV2xKVQxMain.h"
 #include "platform/Dialogs.h"
 #include "platform/HexText.h"
@@ -79,10 +80,10 @@ void ReadObjectFile(const QString& fileName) {
     }
 }
 
-// Steps shared by the open and load-more commands: chip check, dialog, the load line.
-// Returns the chosen file, empty when the command ends there.
+// Steps shared by the open and load-more commands: busy and chip checks, dialog, the load
+// line. Returns the chosen file, empty when the command ends there.
 QString ChooseObjectFile(TFileDialog& dialog) {
-    if (!ChipChosen() || !dialog.Execute()) return QString();
+    if (RefusedWhileBusy() || !ChipChosen() || !dialog.Execute()) return QString();
     AddInfo(QStringLiteral("File \"%1\" has been loaded!").arg(dialog.FileName));
     return dialog.FileName;
 }
@@ -145,7 +146,9 @@ void TTavrinKVQxFRM::FileSaveBtnClick() {
 }
 
 void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
-    if (ChipChosen() && OpenDialog1.Execute()) LoadOptionByteFile(OpenDialog1.FileName);
+    if (!RefusedWhileBusy() && ChipChosen() && OpenDialog1.Execute()) {
+        LoadOptionByteFile(OpenDialog1.FileName);
+    }
 }
 
 void TTavrinKVQxFRM::SaveOptionByte1Click() {
@@ -171,7 +174,7 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
-    if (!ChipChosen() || !OpenDialogOTP.Execute()) return;
+    if (RefusedWhileBusy() || !ChipChosen() || !OpenDialogOTP.Execute()) return;
     const QString file = OpenDialogOTP.FileName;
     auto& otp = TargetImages.DataAreaImage;
     FillRows16(otp.data(), kDataAreaLastRow, 0xFF);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "console/BusyGuard.h"
 #include "console/TV2xKVQxMain.h"
 #include "platform/Dialogs.h"
 #include "platform/HexText.h"
@@ -98,7 +99,7 @@ void TTavrinKVQxFRM::SavetoProjectFile1Click() {
 }
 
 void TTavrinKVQxFRM::SpdBtnLdPrjClick() {
-    if (!OpenDialogPrj.Execute()) return;
+    if (RefusedWhileBusy() || !OpenDialogPrj.Execute()) return;
     const QString fileName = OpenDialogPrj.FileName;
     AddInfo(QStringLiteral("Load Quorel Project file of \"%1\" at ").arg(fileName) +
             ShortDateStr());

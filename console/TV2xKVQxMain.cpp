@@ -36,6 +36,7 @@
 #include "link/TVxFmWrUpRTX.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/KeyTarget.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
 #include "platform/TComm.h"
@@ -707,7 +708,8 @@ void TTavrinKVQxFRM::closeEvent(QCloseEvent* event) {
 
 bool TTavrinKVQxFRM::eventFilter(QObject* watched, QEvent* event) {
     // The window previews every key of its controls; a key press travels up the parent
-    // chain, so each event is looked at once.
+    // chain, so each event is looked at once, at the control it was sent to. Typing and
+    // menu work stay with that control.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         static const QEvent* lastSeen = nullptr;
@@ -716,9 +718,10 @@ bool TTavrinKVQxFRM::eventFilter(QObject* watched, QEvent* event) {
         if (key != lastSeen || key->timestamp() != lastStamp) {
             lastSeen = key;
             lastStamp = key->timestamp();
-            if (key->key() == Qt::Key_Space) {
+            const bool windowKey = !KeyBelongsToControl(static_cast<QWidget*>(watched));
+            if (windowKey && key->key() == Qt::Key_Space) {
                 Guard([this] { FormKeyPress(QLatin1Char(' ')); });
-            } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            } else if (windowKey && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 Guard([this] { FormKeyPress(QLatin1Char('\r')); });
             }
         }

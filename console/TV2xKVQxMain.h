@@ -87,7 +87,8 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void ReadOTPMemory1Click();
     void ReadAddress1Click();
     void ChkBoxAutoClick();
-    // Space or Enter anywhere in the window (the window previews every key).
+    // Space or Enter in the window (the window previews the keys of its controls, but
+    // leaves alone those typed into a text field or used in the menus).
     void FormKeyPress(QChar key);
 
     // ---- settings transfer (MainSettings.cpp) ----

@@ -5,13 +5,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <utility>
 
 #include "OperationsFixture.h"
 #include "console/SetRdAddr.h"
@@ -30,6 +35,7 @@ constexpr uint32_t kChipKB = 64;
 const QString kNoChip = QStringLiteral("请选择并确认芯片型号！");
 const QString kNoImage = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammer = QStringLiteral("请连接好设备！");
+const QString kBusy = QStringLiteral("编程器正在工作，请等待操作完成！");
 
 struct Member {
     const char* name;
@@ -342,28 +348,51 @@ TEST_F(CommandsTest, ProgramVerifyAndReadChipMemoryGiveBackTheImage) {
     for (int s = 1; s < kPorts; ++s) EXPECT_EQ(sim->Port(s)->PacketsReceived(), before[s]);
 }
 
-TEST_F(CommandsTest, ReadChipMemoryRestartsABusyFirstProgrammerOnly) {
+TEST_F(CommandsTest, ReadsOfProgrammerOneWaitForItButNotForTheOthers) {
     ChooseAndLoad();
-    Program();
-    // Programmer 1 seems stuck in a program, programmer 2 in a verify.
-    SlotState[0].SlotBusy = 1;
-    SlotState[0].SlotOperation = opProgram;
-    SlotState[1].SlotBusy = 1;
-    SlotState[1].SlotOperation = opVerify;
-    std::fill_n(TargetImages.FlashImage.begin(), kChipKB * 1024, 0);
-    const auto before = PacketCounts();
-    form->ReadChipMemory1->trigger();
-    EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(SlotState[0].SlotOperation, opReadMemory);
-    ASSERT_TRUE(WaitFor([] { return !SlotState[0].SlotBusy; })) << Log();
-    EXPECT_EQ(
-        Bytes(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + kChipKB * 1024),
-        ImageOnChip());
-    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Main Flash读取成功!"));
-    EXPECT_EQ(SlotState[1].SlotBusy, 1);
-    EXPECT_EQ(SlotState[1].SlotOperation, opVerify);
-    for (int s = 1; s < kPorts; ++s) EXPECT_EQ(PacketCounts()[s], before[s]);
-    SlotState[1].SlotBusy = 0;
+    form->ReadOTPMemory1->setVisible(true);  // shown for OTP chips
+    ReadRequest.ReadLength = 16;
+    struct Case {
+        const char* what;
+        QAction* action;
+        uint8_t code;
+        bool asksAddress;
+    };
+    const Case cases[] = {{"chip memory", form->ReadChipMemory1, opReadMemory, false},
+                          {"OTP memory", form->ReadOTPMemory1, opReadOtp, false},
+                          {"at an address", form->ReadAddress2, opReadAddress, true}};
+    for (const Case& c : cases) {
+        for (int busySlot : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", programmer " << busySlot + 1);
+            SlotState[busySlot].SlotBusy = 1;
+            SlotState[busySlot].SlotOperation = opProgram;
+            dialogs.shown.clear();
+            dialogs.forms.clear();
+            dialogs.forms.push_back([](QDialog&) {});  // the address dialog, cancelled
+            const auto before = PacketCounts();
+            c.action->trigger();
+            if (busySlot == 0) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{kBusy});
+                EXPECT_EQ(dialogs.shown.front().kind, QStringLiteral("Information"));
+                EXPECT_EQ(dialogs.forms.size(), 1u);
+                EXPECT_EQ(SlotState[0].SlotOperation, opProgram);
+                ProcessEvents(20);
+                EXPECT_EQ(PacketCounts(), before);
+            } else {
+                EXPECT_TRUE(dialogs.shown.empty());
+                EXPECT_EQ(dialogs.forms.empty(), c.asksAddress);
+                EXPECT_EQ(SlotState[0].SlotOperation, c.code);
+                EXPECT_EQ(SlotState[1].SlotOperation, opProgram);
+                EXPECT_TRUE(WaitFor([&] { return PacketCounts()[0] > before[0]; }));
+                for (int s = 1; s < kPorts; ++s) EXPECT_EQ(PacketCounts()[s], before[s]);
+            }
+            SlotState[busySlot].SlotBusy = 0;
+            SlotState[busySlot].SlotOperation = opIdentified;
+            // A read started ends by its answers, or else by its time-out.
+            if (!WaitFor([] { return !AnyBusy(); }, 2000)) Tick(1000);
+            ASSERT_FALSE(AnyBusy());
+        }
+    }
 }
 
 TEST_F(CommandsTest, ASilentProgrammerEndsByItsTimeOut) {
@@ -565,8 +594,7 @@ TEST_F(CommandsTest, OtpCommandsEndByTheirTimeOut) {
         EXPECT_TRUE(LogTexts().contains(QStringLiteral("芯片 %1 ：操作超时！").arg(s + 1)));
     }
 
-    // The OTP read runs on programmer 1, busy or not, and drops what it still holds.
-    SlotState[0].SlotBusy = 1;
+    // The OTP read on programmer 1 drops what it still holds.
     SlotState[0].RxLen = 5;
     form->InfoMemo->ClearLines();
     form->ReadOTPMemory1Click();
@@ -585,25 +613,66 @@ TEST_F(CommandsTest, OtpCommandsEndByTheirTimeOut) {
     for (int s = 1; s < kPorts; ++s) EXPECT_EQ(sim->Port(s)->PacketsReceived(), 2);
 }
 
-TEST_F(CommandsTest, SpaceAndEnterStartTheAutomaticSequenceAndReachTheField) {
-    const int separators = LogTexts().count(kSeparatorLine);
-    form->GainEdit->setEnabled(true);
-    form->GainEdit->setText(QStringLiteral("0x1"));
+TEST_F(CommandsTest, SpaceAndEnterStartTheAutomaticSequenceOnlyWhereNothingIsTypedOrChosen) {
+    TTavrinKVQxFRM& f = *form;
+    for (QWidget* w : std::initializer_list<QWidget*>{f.GainEdit, f.SNEdit1, f.SpinEditRTM}) {
+        w->setEnabled(true);
+    }
+    f.SNEdit1->setText(QStringLiteral("0x12"));
+    f.GainEdit->setText(QStringLiteral("0x1"));
+    struct Case {
+        const char* what;
+        QWidget* receiver;
+        bool startsAuto;
+    };
+    const Case cases[] = {
+        {"line edit", f.SNEdit1, false},
+        {"line edit of the step", f.GainEdit, false},
+        {"spin box", f.SpinEditRTM, false},
+        {"editable combo box", f.ComboBoxCOM, false},
+        {"menu bar", f.menuBar(), false},
+        {"open menu", f.File1, false},
+        {"read-only chip field", f.MCUNameEdit, true},
+        {"log", f.InfoMemo, true},
+        {"memory view", f.HexViewer, true},
+        {"button", f.DevButton, true},
+        {"check box", f.ChkBoxAuto, true},
+        {"button panel", f.PanelBtns, true},
+    };
     // Key presses as the window system delivers them, each with its own time stamp.
     ulong stamp = 1000;
-    const auto press = [&](Qt::Key key, const QString& text) {
+    const auto press = [&](QWidget* receiver, Qt::Key key, const QString& text) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
         event.setTimestamp(++stamp);
-        QApplication::sendEvent(form->GainEdit, &event);
+        QApplication::sendEvent(receiver, &event);
     };
-    press(Qt::Key_Space, QStringLiteral(" "));
-    EXPECT_EQ(form->GainEdit->text(), QStringLiteral("0x1 "));
-    press(Qt::Key_Return, QStringLiteral("\r"));
-    press(Qt::Key_Enter, QStringLiteral("\r"));
-    press(Qt::Key_A, QStringLiteral("a"));
-    // With no chip chosen the automatic sequence refuses, once per key.
-    EXPECT_EQ(dialogs.Texts(), (QStringList{kNoChip, kNoChip, kNoChip}));
-    EXPECT_EQ(LogTexts().count(kSeparatorLine), separators + 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.receiver == f.File1) f.File1->popup(f.mapToGlobal(QPoint(10, 10)));
+        for (auto [key, text] : {std::pair{Qt::Key_Space, QStringLiteral(" ")},
+                                 std::pair{Qt::Key_Return, QStringLiteral("\r")},
+                                 std::pair{Qt::Key_Enter, QStringLiteral("\r")}}) {
+            const int separators = LogTexts().count(kSeparatorLine);
+            dialogs.shown.clear();
+            press(c.receiver, key, text);
+            // With no chip chosen the automatic sequence refuses, once per key. (Enter in the
+            // open menu runs its first item, which refuses in its own words.)
+            EXPECT_EQ(dialogs.Count(kNoChip), int(c.startsAuto));
+            EXPECT_EQ(LogTexts().count(kSeparatorLine), separators + int(c.startsAuto));
+        }
+        f.File1->hide();
+    }
+    // The typed blank stays in the field.
+    EXPECT_EQ(f.SNEdit1->text(), QStringLiteral("0x12 "));
+    EXPECT_EQ(f.GainEdit->text(), QStringLiteral("0x1 "));
+    // Other keys start nothing anywhere.
+    const int separators = LogTexts().count(kSeparatorLine);
+    dialogs.shown.clear();
+    press(f.InfoMemo, Qt::Key_A, QStringLiteral("a"));
+    press(f.menuBar(), Qt::Key_Alt, QString());
+    press(f.menuBar(), Qt::Key_Right, QString());
+    EXPECT_EQ(LogTexts().count(kSeparatorLine), separators);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(CommandsTest, AutoDetectionBoxEnablesTheSettleTimes) {

@@ -1,0 +1,27 @@
+#include "console/BusyGuard.h"
+
+#include <QString>
+
+#include "platform/Dialogs.h"
+#include "target/Defin2QLx.h"
+
+namespace {
+
+const QString kBusyText = QStringLiteral("编程器正在工作，请等待操作完成！");
+
+bool Refused(bool busy) {
+    if (busy) Dialogs::Information(kBusyText);
+    return busy;
+}
+
+}  // namespace
+
+bool RefusedWhileBusy() {
+    bool busy = false;
+    for (int slot = 0; slot < kSlotCount; ++slot) busy = busy || SlotState[slot].SlotBusy != 0;
+    return Refused(busy);
+}
+
+bool RefusedWhileSlotBusy(uint8_t Slot) {
+    return Refused(SlotState[Slot].SlotBusy != 0);
+}

@@ -1,0 +1,174 @@
+// The commands that replace or merge what the programmers are fed refuse while any
+// programmer works, by every route the operator has into them, and run when all are idle;
+// a project load given during a real programming leaves the chips with the first image.
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+#include "OperationsFixture.h"
+#include "ProjectTestUtil.h"
+
+namespace {
+
+const QString kBusy = QStringLiteral("编程器正在工作，请等待操作完成！");
+const QString kChip = QStringLiteral("HC32F030K8TA");
+constexpr uint32_t kChipKB = 64;
+
+const Bytes kImageA = Pattern(12 * 1024, 3);
+const Bytes kImageB = Pattern(20 * 1024, 7);
+
+}  // namespace
+
+class BusyGuardTest : public OperationsFixture {
+  protected:
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        form->Timer1->stop();
+        ChooseChip(kChip);
+        // Project "b.tvj" holds image B; image A is the one loaded.
+        LoadImage(kImageB, QStringLiteral("b.hex"));
+        dialogs.ChooseFile(folder() + QStringLiteral("b.tvj"));
+        form->SavetoProjectFile1->trigger();
+        LoadImage(kImageA, QStringLiteral("a.hex"));
+        WriteFileBytes(folder() + QStringLiteral("opt.bin"), QByteArray(128, '\x5A'));
+        WriteFileBytes(folder() + QStringLiteral("otp.bin"), QByteArray(64, '\x3C'));
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+    }
+
+    // What a refused command must leave as it was.
+    QStringList State() const {
+        return prjtest::Fingerprint() + LogLines() +
+               QStringList{form->MCUNameEdit->text(), form->ProductEdit->text(),
+                           form->StatusPanel(2)->text()};
+    }
+
+    Bytes FlashOf(const Bytes& image) const {
+        Bytes b = image;
+        b.resize(kChipKB * 1024, 0xFF);
+        return b;
+    }
+};
+
+TEST_F(BusyGuardTest, LoadsAndTheChipChoiceRefuseWhileAnyProgrammerWorks) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The OTP and option-byte items show for the chips that have them.
+    form->LoadOTPDataFile1->setVisible(true);
+    form->LoadOptionByteFile1->setVisible(true);
+
+    TTavrinKVQxFRM& f = *form;
+    struct Route {
+        const char* what;
+        std::function<void()> run;
+        const char* file;  // offered in the file dialog; nullptr: the chip dialog
+    };
+    const Route routes[] = {
+        {"open button", [&f] { f.SpdBtnOpen->click(); }, "b.hex"},
+        {"open menu item", [&f] { f.Execute1->trigger(); }, "a.hex"},
+        {"F3", [&f] { QTest::keyClick(&f, Qt::Key_F3); }, "b.hex"},
+        {"load more button", [&f] { f.SpdBtnLoadMore->click(); }, "a.hex"},
+        {"option-byte file", [&f] { f.LoadOptionByteFile1->trigger(); }, "opt.bin"},
+        {"OTP file menu item", [&f] { f.LoadOTPDataFile1->trigger(); }, "otp.bin"},
+        {"OTP view popup item", [&f] { f.LoadFileOTP->trigger(); }, "otp.bin"},
+        {"project menu item", [&f] { f.LoadFromProjectFile1->trigger(); }, "b.tvj"},
+        {"project button", [&f] { f.SpdBtnLdPrj->click(); }, "b.tvj"},
+        {"Ctrl+F3", [&f] { QTest::keyClick(&f, Qt::Key_F3, Qt::ControlModifier); }, "b.tvj"},
+        {"chip button", [&f] { f.DevButton->click(); }, nullptr},
+    };
+    for (const Route& r : routes) {
+        const auto offer = [&] {
+            if (r.file) {
+                dialogs.ChooseFile(folder() + QLatin1String(r.file));
+            } else {
+                dialogs.forms.push_back([](QDialog&) {});  // shown, then cancelled
+            }
+        };
+        const auto offerTaken = [&] { return dialogs.files.empty() && dialogs.forms.empty(); };
+        for (int busySlot : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", programmer " << busySlot + 1);
+            SlotState[busySlot].SlotBusy = 1;
+            dialogs.shown.clear();
+            offer();
+            const QStringList before = State();
+            r.run();
+            EXPECT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown.front().kind, QStringLiteral("Information"));
+            EXPECT_EQ(dialogs.shown.front().text, kBusy);
+            EXPECT_FALSE(offerTaken());
+            EXPECT_EQ(State(), before);
+            SlotState[busySlot].SlotBusy = 0;
+            dialogs.files.clear();
+            dialogs.forms.clear();
+        }
+        SCOPED_TRACE(testing::Message() << r.what << ", idle");
+        dialogs.shown.clear();
+        offer();
+        r.run();
+        EXPECT_TRUE(offerTaken());
+        EXPECT_EQ(dialogs.Count(kBusy), 0);
+    }
+}
+
+TEST_F(BusyGuardTest, TheChipFieldTakesNoTyping) {
+    // A chip name comes from the chip dialog or a project only, both refused while busy.
+    SlotState[1].SlotBusy = 1;
+    const QStringList before = State();
+    QTest::keyClicks(form->MCUNameEdit, QStringLiteral("HC32L170FAUA"));
+    QTest::keyClick(form->MCUNameEdit, Qt::Key_Backspace);
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(dialogs.shown.empty());
+    SlotState[1].SlotBusy = 0;
+}
+
+TEST_F(BusyGuardTest, SavesRunWhileProgrammersWork) {
+    SlotState[2].SlotBusy = 1;
+    const struct {
+        const char* what;
+        QAction* action;
+        const char* file;
+    } saves[] = {{"memory", form->SaveFile1, "out.bin"},
+                 {"option bytes", form->SaveOptionByte1, "opt_out.bin"},
+                 {"project", form->SavetoProjectFile1, "out.tvj"}};
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.what);
+        s.action->setVisible(true);
+        dialogs.ChooseFile(folder() + QLatin1String(s.file), 1);
+        s.action->trigger();
+        EXPECT_TRUE(dialogs.files.empty());
+        EXPECT_EQ(dialogs.Count(kBusy), 0);
+        EXPECT_TRUE(QFileInfo::exists(folder() + QLatin1String(s.file)));
+    }
+    SlotState[2].SlotBusy = 0;
+}
+
+TEST_F(BusyGuardTest, AProjectLoadDuringProgrammingLeavesTheChipsWithTheFirstImage) {
+    form->SpdBtnProg->click();
+    ASSERT_TRUE(AnyBusy());
+    // The operator tries to load project B and to open file B while the chips are written.
+    dialogs.ChooseFile(folder() + QStringLiteral("b.tvj"));
+    form->LoadFromProjectFile1->trigger();
+    dialogs.ChooseFile(folder() + QStringLiteral("b.hex"));
+    form->Execute1->trigger();
+    EXPECT_EQ(dialogs.Texts(), (QStringList{kBusy, kBusy}));
+    ASSERT_TRUE(WaitIdle()) << Log();
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(ChipFlash(s, kChipKB * 1024), FlashOf(kImageA));
+        EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("编程操作成功!"));
+    }
+    // Afterwards the load runs.
+    dialogs.files.clear();
+    dialogs.ChooseFile(folder() + QStringLiteral("b.tvj"));
+    form->LoadFromProjectFile1->trigger();
+    EXPECT_EQ(
+        Bytes(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + kChipKB * 1024),
+        FlashOf(kImageB));
+}
