@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the record reader tests: a folder for the input file, scripted boxes, a
 // destination window pre-filled with 0xEE, and the reader's results preset to marker
-// values so that a field the reader leaves alone shows.
+// values so that a field the reader leaves alone shows; the data left out are gathered.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@
 class ObjReaderTest : public ::testing::Test {
   protected:
     using Reader = void (*)(const QString&, uint32_t, std::span<uint8_t>, uint32_t&, uint32_t&,
-                            uint32_t&);
+                            uint32_t&, TLeftOut*);
 
     void SetUp() override {
         ResetSharedRecords();
@@ -31,11 +31,13 @@ class ObjReaderTest : public ::testing::Test {
         WriteFileBytes(Path(name), text);
         startAddr = start;
         endAddr = end;
-        reader(Path(name), base, image, startAddr, endAddr, sum);
+        leftOut = TLeftOut();
+        reader(Path(name), base, image, startAddr, endAddr, sum, &leftOut);
     }
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     Bytes image;
     uint32_t startAddr = 0, endAddr = 0, sum = 0x5555;
+    TLeftOut leftOut;  // what did not fit the image
 };
