@@ -35,6 +35,28 @@ class ObjReaderTest : public ::testing::Test {
         reader(Path(name), base, image, startAddr, endAddr, sum, &leftOut);
     }
 
+    // Files of records read into a destination of 0x100 bytes from base 0x1000, with an
+    // option-byte window at 0x8000: the data left out, lowest address and count.
+    struct LeftOutCase {
+        const char* what;
+        std::vector<std::string> records;
+        uint64_t first;
+        uint64_t count;
+    };
+    void ExpectLeftOut(Reader reader, const char* name, const std::vector<LeftOutCase>& cases) {
+        ChipParams.OptFileAddr = 0x8000;
+        for (const LeftOutCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            image.assign(0x100, 0xEE);
+            QByteArray text;
+            for (const std::string& r : c.records) text += QByteArray::fromStdString(r) + "\r\n";
+            ReadWith(reader, name, text, 0x1000, 0, 0);
+            EXPECT_EQ(leftOut.FirstAddr, c.first);
+            EXPECT_EQ(leftOut.Count, c.count);
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     Bytes image;
