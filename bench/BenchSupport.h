@@ -13,6 +13,7 @@ class SilentDialogs : public Dialogs::Service {
     explicit SilentDialogs(bool yes = true) : yes_(yes) {}
     void Message(const QString&) override {}
     void Information(const QString&) override {}
+    void Warning(const QString&) override {}
     void Error(const QString&) override {}
     bool OkAbort(const QString&) override { return true; }
     bool YesAbort(const QString&) override { return yes_; }

@@ -55,44 +55,131 @@ bool ChipChosen() {
     return false;
 }
 
-// Reads an object file into the flash image by its extension; when no reader takes it,
-// nothing is read and the file fields keep their values.
-void ReadObjectFile(const QString& fileName) {
+// The object file formats, named by the file's extension.
+enum class TObjFormat { None, Bin, Hex, SRec };
+
+TObjFormat ObjFormatOfName(const QString& fileName) {
     const QString ext = UpperExt(fileName);
-    auto& image = TargetImages.FlashImage;
-    if (ext == QStringLiteral(".HEX")) {
-        ReadHexFile(fileName, ChipParams.FlashStartAddr, image, ImageRanges.FileStartAddr,
-                    ImageRanges.FileEndAddr, ImageChecksums.FileChecksum);
-    } else if (IsS1Digit(ext.mid(1)) || ext == QStringLiteral(".MOT") ||
-               ext == QStringLiteral(".SREC")) {
-        ReadS19File(fileName, ChipParams.FlashStartAddr, image, ImageRanges.FileStartAddr,
-                    ImageRanges.FileEndAddr, ImageChecksums.FileChecksum);
-    } else if (ext == QStringLiteral(".BIN")) {
-        // How the dialog was closed does not matter: it leaves a usable offset.
-        if (FormOfsAddr) Dialogs::ExecForm(*FormOfsAddr);
-        const uint32_t offset = ImageRanges.BinLoadOffset;
-        const uint32_t first = std::min(offset & kBinOffsetRowMask, kFlashImageSize);
-        int32_t lastIdx = -1;
-        ReadBinFileSum(fileName, std::span<uint8_t>(image).subspan(first), lastIdx,
-                       ImageChecksums.FileChecksum);
-        ImageRanges.FileStartAddr = ChipParams.FlashStartAddr + offset;
-        ImageRanges.FileEndAddr = static_cast<uint32_t>(lastIdx) + ImageRanges.FileStartAddr;
+    if (ext == QStringLiteral(".HEX")) return TObjFormat::Hex;
+    if (IsS1Digit(ext.mid(1)) || ext == QStringLiteral(".MOT") || ext == QStringLiteral(".SREC")) {
+        return TObjFormat::SRec;
+    }
+    if (ext == QStringLiteral(".BIN")) return TObjFormat::Bin;
+    return TObjFormat::None;
+}
+
+// The format of a SaveDialog1 filter entry.
+TObjFormat ObjFormatOfEntry(int filterIndex) {
+    switch (filterIndex) {
+        case kSaveAsBin:
+            return TObjFormat::Bin;
+        case kSaveAsHex:
+            return TObjFormat::Hex;
+        case kSaveAsS19:
+            return TObjFormat::SRec;
+        default:
+            return TObjFormat::None;
     }
 }
 
-// Steps shared by the open and load-more commands: busy and chip checks, dialog, the load
-// line. Returns the chosen file, empty when the command ends there.
+// The part of the flash image that the chosen chip's flash covers: a load keeps only
+// what fits there.
+std::span<uint8_t> ChipFlash() {
+    const uint64_t bytes =
+        std::min<uint64_t>(uint64_t{ChipParams.FlashSizeKB} * 1024, kFlashImageSize);
+    return std::span<uint8_t>(TargetImages.FlashImage).first(static_cast<size_t>(bytes));
+}
+
+// What the operator is told, in a box and in the log, when a file did not fit.
+QString LeftOutText(const TLeftOut& leftOut) {
+    return QStringLiteral("目标文件超出芯片Flash范围：自地址 %1 起共 %2 字节未加载！")
+        .arg(Hex0x(leftOut.FirstAddr, 8))
+        .arg(leftOut.Count);
+}
+
+// Asks where a raw binary file goes; false when the operator's entry was refused, which
+// cancels the load. Any other file needs no offset.
+bool TakeLoadOffset(const QString& fileName) {
+    if (ObjFormatOfName(fileName) != TObjFormat::Bin || !FormOfsAddr) return true;
+    return Dialogs::ExecForm(*FormOfsAddr) != TFormOfsAddr::kRefused;
+}
+
+// Reads a raw binary at BinLoadOffset, as far as the flash reaches; the file's range is
+// reported as the file has it.
+void ReadRawFile(const QString& fileName, std::span<uint8_t> flash, TLeftOut& leftOut) {
+    const uint32_t offset = ImageRanges.BinLoadOffset;
+    const uint64_t at = offset & kBinOffsetRowMask;
+    const uint64_t first = std::min<uint64_t>(at, flash.size());
+    int32_t lastIdx = -1;
+    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, ImageChecksums.FileChecksum);
+    const QFileInfo info(fileName);
+    const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
+    const uint64_t readable = std::min<uint64_t>(fileSize, kBinReadCap);
+    ImageRanges.FileStartAddr = ChipParams.FlashStartAddr + offset;
+    ImageRanges.FileEndAddr = ImageRanges.FileStartAddr + static_cast<uint32_t>(readable) - 1;
+    const uint64_t room = flash.size() - first;
+    const uint64_t keptEnd = at + std::min(readable, room);  // the first index not loaded
+    if (readable > room) {
+        leftOut.Add(uint64_t{ChipParams.FlashStartAddr} + keptEnd, at + fileSize - keptEnd);
+    }
+}
+
+// Reads an object file into the chip's part of the flash image by its extension; when
+// no reader takes it, nothing is read and the file fields keep their values.
+void ReadObjectFile(const QString& fileName, TLeftOut& leftOut) {
+    const std::span<uint8_t> flash = ChipFlash();
+    switch (ObjFormatOfName(fileName)) {
+        case TObjFormat::Hex:
+            ReadHexFile(fileName, ChipParams.FlashStartAddr, flash, ImageRanges.FileStartAddr,
+                        ImageRanges.FileEndAddr, ImageChecksums.FileChecksum, &leftOut);
+            break;
+        case TObjFormat::SRec:
+            ReadS19File(fileName, ChipParams.FlashStartAddr, flash, ImageRanges.FileStartAddr,
+                        ImageRanges.FileEndAddr, ImageChecksums.FileChecksum, &leftOut);
+            break;
+        case TObjFormat::Bin:
+            ReadRawFile(fileName, flash, leftOut);
+            break;
+        case TObjFormat::None:
+            break;
+    }
+}
+
+// Steps shared by the open and load-more commands: busy and chip checks, dialog, the load offset
+// of a raw binary. Returns the chosen file, empty when the command ends there.
 QString ChooseObjectFile(TFileDialog& dialog) {
-    if (RefusedWhileBusy() || !ChipChosen() || !dialog.Execute()) return QString();
-    AddInfo(QStringLiteral("File \"%1\" has been loaded!").arg(dialog.FileName));
+    if (RefusedWhileBusy() || !ChipChosen() || !dialog.Execute() ||
+        !TakeLoadOffset(dialog.FileName))
+        return QString();
     return dialog.FileName;
+}
+
+// A name typed without extension gets the chosen entry's.
+QString WithEntryExt(const TFileDialog& dialog) {
+    const QString ext = dialog.EntrySuffix(dialog.FilterIndex);
+    if (!QFileInfo(dialog.FileName).suffix().isEmpty() || ext.isEmpty()) return dialog.FileName;
+    return dialog.FileName + QLatin1Char('.') + ext;
+}
+
+// Runs SaveDialog1. The memory save names the file after the chosen entry; the raw saves
+// keep the default extension.
+bool RunSaveDialog(TFileDialog& dialog, bool extByFilter) {
+    dialog.ExtByFilter = extByFilter;
+    return dialog.Execute();
 }
 
 }  // namespace
 
 void TTavrinKVQxFRM::LoadObjectFile(const QString& FileName) {
+    if (TakeLoadOffset(FileName)) LoadObjectFileAtOffset(FileName);
+}
+
+void TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName) {
     TargetImages.ImageLoaded = 1;
-    ReadObjectFile(FileName);
+    TLeftOut leftOut;
+    ReadObjectFile(FileName, leftOut);
+    // Written after the reading, so that no record error follows it.
+    AddInfo(QStringLiteral("File \"%1\" has been loaded!").arg(FileName));
     AddInfo(QStringLiteral("目标文件 ACC AccChkSum = ") + Hex0x(ImageChecksums.FileChecksum, 8));
     AddLogLine(QString());
     AddInfo(QStringLiteral("目标文件首地址 = %1.").arg(Hex0x(ImageRanges.FileStartAddr, 4)));
@@ -104,24 +191,33 @@ void TTavrinKVQxFRM::LoadObjectFile(const QString& FileName) {
     FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
     FillDataView();
     ViewPageCtrl->setCurrentWidget(ChipSett);
+    if (leftOut.Count > 0) {
+        const QString text = LeftOutText(leftOut);
+        AddInfo(text);
+        Dialogs::Warning(text);
+    }
 }
 
 void TTavrinKVQxFRM::SaveImageToFile() {
+    // The name's own format extension decides; otherwise the chosen entry.
+    SaveDialog1.FileName = WithEntryExt(SaveDialog1);
     const QString& file = SaveDialog1.FileName;
+    TObjFormat format = ObjFormatOfName(file);
+    if (format == TObjFormat::None) format = ObjFormatOfEntry(SaveDialog1.FilterIndex);
     const auto& image = TargetImages.FlashImage;
     const uint32_t start = ChipParams.FlashStartAddr;
     const uint32_t end = ImageRanges.ValidEndAddr;
-    switch (SaveDialog1.FilterIndex) {
-        case kSaveAsBin:
+    switch (format) {
+        case TObjFormat::Bin:
             WriteBinFile(file, image, 0, end - start);
             break;
-        case kSaveAsHex:
+        case TObjFormat::Hex:
             WriteHexFile(file, image, start, start, end);
             break;
-        case kSaveAsS19:
+        case TObjFormat::SRec:
             WriteS19File(file, image, start, start, end);
             break;
-        default:
+        case TObjFormat::None:
             break;
     }
 }
@@ -133,16 +229,19 @@ void TTavrinKVQxFRM::FileOpenBtnClick() {
     FillRows16(TargetImages.DataAreaImage.data(), kDataAreaLastRow, 0xFF);
     ProductEdit->setText(QFileInfo(file).fileName());
     SetStatusPanel(2, file);
-    LoadObjectFile(file);
+    LoadObjectFileAtOffset(file);
 }
 
 void TTavrinKVQxFRM::SpdBtnLoadMoreClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
-    if (!file.isEmpty()) LoadObjectFile(file);
+    if (file.isEmpty()) return;
+    // Nothing loaded since the chip choice: merge into an erased image, as an open does.
+    if (!TargetImages.ImageLoaded) FillRows16(TargetImages.FlashImage.data(), kFlashLastRow, 0xFF);
+    LoadObjectFileAtOffset(file);
 }
 
 void TTavrinKVQxFRM::FileSaveBtnClick() {
-    if (TargetImages.ImageLoaded && SaveDialog1.Execute()) SaveImageToFile();
+    if (TargetImages.ImageLoaded && RunSaveDialog(SaveDialog1, true)) SaveImageToFile();
 }
 
 void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
@@ -152,7 +251,7 @@ void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
 }
 
 void TTavrinKVQxFRM::SaveOptionByte1Click() {
-    if (!SaveDialog1.Execute()) return;
+    if (!RunSaveDialog(SaveDialog1, false)) return;
     CalcOptSum();
     WriteBinFile(SaveDialog1.FileName, TargetImages.OptionBytes, 0, kOptionBytesUsed - 1);
 }
@@ -194,7 +293,7 @@ void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
 }
 
 void TTavrinKVQxFRM::SaveOTPDatatoFile1Click() {
-    if (!SaveDialog1.Execute()) return;
+    if (!RunSaveDialog(SaveDialog1, false)) return;
     // The OTP data in use; none when the chip has no OTP area.
     const auto used = std::span<const uint8_t>(TargetImages.DataAreaImage)
                           .first(std::min<size_t>(ChipParams.DataAreaSize, kDataAreaImageSize));

@@ -109,6 +109,8 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void LoadOptionByteFile1Click();
     void SaveOptionByte1Click();
     void LoadObjectFile(const QString& FileName);
+    // LoadObjectFile once the load offset of a raw binary has been taken.
+    void LoadObjectFileAtOffset(const QString& FileName);
     void SaveImageToFile();
     void LoadOptionByteFile(const QString& FileName);
     void LoadOTPDataFile1Click();

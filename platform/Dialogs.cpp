@@ -32,6 +32,7 @@ class QtService : public Service {
     void Information(const QString& text) override {
         Box(QMessageBox::Information, text, QMessageBox::Ok);
     }
+    void Warning(const QString& text) override { Box(QMessageBox::Warning, text, QMessageBox::Ok); }
     void Error(const QString& text) override { Box(QMessageBox::Critical, text, QMessageBox::Ok); }
     bool OkAbort(const QString& text) override {
         return Box(QMessageBox::Critical, text, QMessageBox::Ok | QMessageBox::Abort) ==
@@ -52,7 +53,16 @@ class QtService : public Service {
         fd.setNameFilters(filters);
         const int index = dialog.FilterIndex >= 1 ? dialog.FilterIndex - 1 : 0;
         if (index < filters.size()) fd.selectNameFilter(filters[index]);
-        if (!dialog.DefaultExt.isEmpty()) fd.setDefaultSuffix(dialog.DefaultSuffix());
+        if (dialog.ExtByFilter) {
+            // The suffix follows the entry, so that the overwrite question sees the name
+            // the file gets.
+            fd.setDefaultSuffix(dialog.EntrySuffix(index + 1));
+            QObject::connect(&fd, &QFileDialog::filterSelected, &fd, [&](const QString& f) {
+                fd.setDefaultSuffix(dialog.EntrySuffix(filters.indexOf(f) + 1));
+            });
+        } else if (!dialog.DefaultExt.isEmpty()) {
+            fd.setDefaultSuffix(dialog.DefaultSuffix());
+        }
         if (!dialog.FileName.isEmpty()) fd.selectFile(dialog.FileName);
         if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
         dialog.FileName = fd.selectedFiles().first();

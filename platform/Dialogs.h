@@ -17,6 +17,8 @@ class Service {
     virtual void Message(const QString& text) = 0;
     // Information icon, one OK button.
     virtual void Information(const QString& text) = 0;
+    // Warning icon, one OK button.
+    virtual void Warning(const QString& text) = 0;
     // Error icon, one OK button (exceptions caught at a handler's edge).
     virtual void Error(const QString& text) = 0;
     // Error icon, OK and Abort; true for OK.
@@ -41,6 +43,9 @@ inline void Message(const QString& text) {
 }
 inline void Information(const QString& text) {
     Current().Information(text);
+}
+inline void Warning(const QString& text) {
+    Current().Warning(text);
 }
 inline void Error(const QString& text) {
     Current().Error(text);

@@ -22,9 +22,23 @@ QStringList TFileDialog::QtFilters() const {
     return result;
 }
 
+namespace {
+
+// A pattern such as "*.BIN" without its "*."
+QString PatternSuffix(QString pattern) {
+    if (pattern.startsWith(QLatin1Char('*'))) pattern.remove(0, 1);
+    if (pattern.startsWith(QLatin1Char('.'))) pattern.remove(0, 1);
+    return pattern;
+}
+
+}  // namespace
+
 QString TFileDialog::DefaultSuffix() const {
-    QString ext = DefaultExt;
-    if (ext.startsWith(QLatin1Char('*'))) ext.remove(0, 1);
-    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-    return ext;
+    return PatternSuffix(DefaultExt);
+}
+
+QString TFileDialog::EntrySuffix(int index) const {
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    if (index < 1 || 2 * index > parts.size()) return QString();
+    return PatternSuffix(parts[2 * index - 1].section(QLatin1Char(';'), 0, 0).trimmed()).toLower();
 }

@@ -23,11 +23,17 @@ class TFileDialog {
     QStringList QtFilters() const;
     // DefaultExt without "*." ("*.BIN" gives "BIN").
     QString DefaultSuffix() const;
+    // The extension of the first pattern of entry index (1-based), lower-cased, without
+    // "*." ("*.HEX" gives "hex"); empty when there is no such entry.
+    QString EntrySuffix(int index) const;
 
     DialogKind Kind;
     QString Title;
     QString Filter;
     int FilterIndex;  // 1-based entry; 0 offers the first entry
     QString DefaultExt;
+    // A name typed without extension gets the chosen entry's (EntrySuffix) instead of
+    // DefaultExt.
+    bool ExtByFilter = false;
     QString FileName;
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStringList>
 #include <algorithm>
 
 #include "platform/ErrorBoundary.h"
@@ -14,6 +15,7 @@
 #include "platform/TRadioGroup.h"
 #include "platform/TypedLength.h"
 #include "target/Defin2QLx.h"
+#include "target/InfoLog.h"
 
 THC32xOptSetFrm* HC32xOptSetFrm = nullptr;
 
@@ -67,6 +69,30 @@ constexpr uint8_t kProtectOn = 0x10;    // CtrlFlags2 bit 4
 constexpr uint8_t kEncryptOn = 0x20;    // CtrlFlags2 bit 5
 constexpr uint8_t kEncryptFlag = 0x80;  // ProtectFlags bit 7
 
+// The items of RadioGroupROP, by protection level.
+const QStringList kLevelNames = {QStringLiteral("未保护"), QStringLiteral("一级读保护"),
+                                 QStringLiteral("二级读保护")};
+
+// Puts one protection into the marker words of the option bytes (erased before), into
+// ProtectFlags and into CtrlFlags2: the level's marker, and EncryptMarker when
+// encryption is off.
+void SetProtection(int level, bool encrypt) {
+    uint8_t& flags2 = CtrlSettings.CtrlFlags2;
+    CtrlSettings.ProtectFlags = uint8_t(level | (encrypt ? kEncryptFlag : 0));
+    if (level == 0) {
+        flags2 &= ~kProtectOn;
+    } else {
+        flags2 |= kProtectOn;
+        PutOptionWord(level == 1 ? kLevel1At : kLevel2At, level == 1 ? Level1Marker : Level2Marker);
+    }
+    if (encrypt) {
+        flags2 |= kEncryptOn;
+    } else {
+        PutOptionWord(kEncryptAt, EncryptMarker);
+        flags2 &= ~kEncryptOn;
+    }
+}
+
 }  // namespace
 
 void ClearOptionBytes() {
@@ -103,17 +129,25 @@ void ApplyProtectOption() {
 }
 
 void TakeProtectWordsFromImage() {
-    uint8_t flags = 0;
+    int level = 0;
     if (ImageWord(kImageLevel1At) == Level1Marker) {
-        flags = 1;
+        level = 1;
     } else if (ImageWord(kImageLevel2At) == Level2Marker) {
-        flags = 2;
+        level = 2;
     }
-    if (ImageWord(kImageEncryptAt) == EncryptMarker) flags |= kEncryptFlag;
-    CtrlSettings.ProtectFlags = flags;
+    const bool encrypt = ImageWord(kImageEncryptAt) == EncryptMarker;
+    // The image's words replace the dialog's choice, markers and flags alike, so that
+    // the option bytes never carry another protection than the one in force.
+    FillOptionBytes(kLevel1At, kEncryptAt + 4, 0xFF);
+    SetProtection(level, encrypt);
     // The words are settings, not data to program.
     std::fill(TargetImages.FlashImage.begin() + kImageLevel1At,
               TargetImages.FlashImage.begin() + kImageWordsEnd, 0xFF);
+    const uint32_t at = ChipParams.FlashStartAddr;
+    AddInfo(
+        QStringLiteral("目标文件的保护字取代了保护配置的设置：%1%2；目标文件 %3 ~ %4 已置为0xFF.")
+            .arg(kLevelNames[level], encrypt ? QStringLiteral("，启用数据加密功能") : QString(),
+                 Hex0x(at + kImageLevel1At, 8), Hex0x(at + kImageWordsEnd - 1, 8)));
 }
 
 void CalcOptSum() {
@@ -157,10 +191,7 @@ THC32xOptSetFrm::THC32xOptSetFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HC32xOptSetFrm"));
     setWindowTitle(QStringLiteral("HC32x保护配置"));
     auto* grid = new QGridLayout(this);
-    RadioGroupROP = new TRadioGroup(
-        QStringLiteral("保护设置"),
-        {QStringLiteral("未保护"), QStringLiteral("一级读保护"), QStringLiteral("二级读保护")}, 0,
-        this);
+    RadioGroupROP = new TRadioGroup(QStringLiteral("保护设置"), kLevelNames, 0, this);
     RadioGroupROP->setObjectName(QStringLiteral("RadioGroupROP"));
     ChkBoxEnCryp = new QCheckBox(QStringLiteral("启用数据加密功能"), this);
     ChkBoxEnCryp->setObjectName(QStringLiteral("ChkBoxEnCryp"));
@@ -214,26 +245,7 @@ void THC32xOptSetFrm::RadioGroupROPClick() {
 
 void THC32xOptSetFrm::BitBtnOKClick() {
     FillOptionBytes(0, kDialogEnd, 0xFF);
-    const int level = std::max(RadioGroupROP->ItemIndex(), 0);
-    CtrlSettings.ProtectFlags = uint8_t(level);
-    uint8_t& flags2 = CtrlSettings.CtrlFlags2;
-    if (level == 0) {
-        flags2 &= ~kProtectOn;
-    } else if (level == 1) {
-        flags2 |= kProtectOn;
-        PutOptionWord(kLevel1At, Level1Marker);
-    } else {
-        flags2 |= kProtectOn;
-        PutOptionWord(kLevel2At, Level2Marker);
-    }
-    if (ChkBoxEnCryp->isChecked()) {
-        flags2 |= kEncryptOn;
-        CtrlSettings.ProtectFlags |= kEncryptFlag;
-    } else {
-        PutOptionWord(kEncryptAt, EncryptMarker);
-        flags2 &= ~kEncryptOn;
-        CtrlSettings.ProtectFlags &= ~kEncryptFlag;
-    }
+    SetProtection(std::max(RadioGroupROP->ItemIndex(), 0), ChkBoxEnCryp->isChecked());
     const std::vector<uint8_t> code = SecurityCodeBytes(EditSecuKey->text());
     // The edit holds at most 36 characters (18 bytes); never write past the used bytes.
     const size_t room = kOptionBytesUsed - kSecurityAt;

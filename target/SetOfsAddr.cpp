@@ -32,10 +32,12 @@ TFormOfsAddr::TFormOfsAddr(QWidget* parent) : QDialog(parent) {
     row->addWidget(Label1);
     row->addWidget(EditOfsAddr);
     row->addWidget(BitBtn1);
-    // An OK button: the dialog closes after the click handler, also when it failed.
+    // The dialog closes after the click handler, also when it failed; a refused entry
+    // then cancels the load.
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        Guard([this] { BitBtn1Click(); });
-        accept();
+        bool taken = false;
+        Guard([this, &taken] { taken = BitBtn1Click(); });
+        done(taken ? Accepted : kRefused);
     });
 }
 
@@ -52,14 +54,15 @@ void TFormOfsAddr::FormShow() {
     EditOfsAddr->setText(Hex0x(ChipParams.FlashStartAddr, 8));
 }
 
-void TFormOfsAddr::BitBtn1Click() {
+bool TFormOfsAddr::BitBtn1Click() {
     const uint32_t addr = static_cast<uint32_t>(StrToInt(EditOfsAddr->text()));
     const uint64_t flashStart = ChipParams.FlashStartAddr;
     const uint64_t flashLimit = flashStart + kFlashImageSize;
     if (addr < flashStart || addr >= flashLimit) {
         Dialogs::Information(QStringLiteral("BIN文件偏移地址超出范围：%1 ~ %2")
                                  .arg(Hex0x(flashStart, 8), Hex0x(flashLimit - 1, 8)));
-        return;
+        return false;
     }
     ImageRanges.BinLoadOffset = static_cast<uint32_t>(addr - flashStart);
+    return true;
 }

@@ -12,11 +12,16 @@ class TFormOfsAddr : public QDialog {
   public:
     explicit TFormOfsAddr(QWidget* parent = nullptr);
 
+    // The dialog's result when OK found no usable address: the load is cancelled. Closed
+    // without OK (Rejected) the load goes on at the flash start.
+    static constexpr int kRefused = 2;
+
     // Offers the flash start and sets BinLoadOffset to it (offset 0).
     void FormShow();
-    // Takes the typed address as BinLoadOffset; an address outside the flash image is
-    // refused with a box and the offset stays at the flash start.
-    void BitBtn1Click();
+    // Takes the typed address as BinLoadOffset and returns true. An address outside the
+    // flash image is refused with a box and false; a text that is no number raises
+    // EConvertError. Either way the offset stays at the flash start.
+    bool BitBtn1Click();
 
     QLabel* Label1;
     QLineEdit* EditOfsAddr;

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "target/Defin2QLx.h"
+#include "target/InfoLog.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ uint8_t TakeData(std::string_view line, size_t pos, uint32_t count, std::span<ui
     return check;
 }
 
+// Notes the bytes of a record from dest index on that lie past the end of the destination.
+void NoteLeftOut(TLeftOut* leftOut, uint32_t baseAddr, uint64_t index, uint32_t count,
+                 uint64_t destSize) {
+    if (!leftOut || index + count <= destSize) return;
+    const uint64_t first = std::max(index, destSize);
+    leftOut->Add(baseAddr + first, index + count - first);
+}
+
 void Widen(uint32_t first, uint32_t last, uint32_t& lowest, uint32_t& highest) {
     lowest = std::min(lowest, first);
     highest = std::max(highest, last);
@@ -132,9 +141,10 @@ void ReadRecordLines(const QString& FileName, uint32_t& StartAddr, uint32_t& End
         if (line.size() < 3) continue;
         if (endsReading(line)) break;
         const uint8_t code = parse(line, lowest, highest);
-        if (code != kRecordOk &&
-            !Dialogs::OkAbort(QStringLiteral("Line %1 Data Error : %2.").arg(lineNo).arg(code))) {
-            break;
+        if (code != kRecordOk) {
+            const QString error = QStringLiteral("Line %1 Data Error : %2.").arg(lineNo).arg(code);
+            AddInfo(error);
+            if (!Dialogs::OkAbort(error)) break;
         }
         StartAddr = lowest;
         EndAddr = highest;
@@ -235,7 +245,7 @@ const uint8_t* SourceAt(std::span<const uint8_t> Buf, uint32_t BaseAddr, uint64_
 
 uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& LinBase, uint32_t& SegBase, uint32_t& StartAddr, uint32_t& EndAddr,
-                     uint32_t& Sum) {
+                     uint32_t& Sum, TLeftOut* LeftOut) {
     if (Line.empty() || Line[0] != ':') return kRecordNoStart;
     if (Line.size() < 3) return kRecordFaulty;
     const uint8_t count = ByteAt(Line, 1);
@@ -273,6 +283,7 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
                 const uint32_t index = (addr - ChipParams.OptFileAddr) & kHexOptIndexMask;
                 check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum);
             } else {
+                NoteLeftOut(LeftOut, BaseAddr, addr - BaseAddr, count, Buf.size());
                 if (addr - BaseAddr >= kObjWindowSize) return kRecordOk;
                 Widen(addr, addr + count - 1, StartAddr, EndAddr);
                 check += TakeData(Line, 9, count, Buf, addr - BaseAddr, Sum);
@@ -290,13 +301,13 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
 }
 
 void ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum) {
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TLeftOut* LeftOut) {
     uint32_t linBase = 0;
     uint32_t segBase = 0;
     ReadRecordLines(FileName, StartAddr, EndAddr, Sum, IsHexEndRecord,
                     [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
                         return ParseHexLine(line, BaseAddr, Buf, linBase, segBase, lowest, highest,
-                                            Sum);
+                                            Sum, LeftOut);
                     });
 }
 
@@ -331,7 +342,8 @@ void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 }
 
 uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                     uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum) {
+                     uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
+                     TLeftOut* LeftOut) {
     if (Line.empty() || Line[0] != 'S') return kRecordNoStart;
     if (Line.size() < 2) return kRecordFaulty;
     size_t addrBytes = 0;
@@ -375,9 +387,12 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
     if (InOptWindow(addr)) {
         dest = TargetImages.OptionBytes;
         index = addr - ChipParams.OptFileAddr;
-    } else if (addr - BaseAddr < kObjWindowSize) {
-        dest = Buf;
-        index = addr - BaseAddr;
+    } else if (addr >= BaseAddr) {
+        NoteLeftOut(LeftOut, BaseAddr, addr - BaseAddr, dataCount, Buf.size());
+        if (addr - BaseAddr < kObjWindowSize) {
+            dest = Buf;
+            index = addr - BaseAddr;
+        }
     }
     check += TakeData(Line, 4 + 2 * addrBytes, dataCount, dest, index, Sum);
     check = static_cast<uint8_t>(check + ByteAt(Line, Line.size() - 2));
@@ -385,11 +400,12 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
 }
 
 void ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum) {
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TLeftOut* LeftOut) {
     uint32_t recAddr = 0;
     ReadRecordLines(FileName, StartAddr, EndAddr, Sum, NoEndRecord,
                     [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
-                        return ParseS19Line(line, BaseAddr, Buf, recAddr, lowest, highest, Sum);
+                        return ParseS19Line(line, BaseAddr, Buf, recAddr, lowest, highest, Sum,
+                                            LeftOut);
                     });
 }
 

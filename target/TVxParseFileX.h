@@ -1,6 +1,7 @@
 #pragma once
 // Object files (Intel HEX, S-records, raw binary) and the check values that the whole
 // system shares.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,7 +15,9 @@ uint16_t CalcCrc16(const uint8_t* Buf, uint32_t StartIdx, uint32_t EndIdx);
 // 32-bit byte sum; its low 16 bits are the Acc16 value.
 uint32_t CalcAccSum(const uint8_t* Buf, uint32_t StartIdx, uint32_t EndIdx);
 // Acc16 negated: (0x10000 - Acc16) mod 0x10000.
-inline uint16_t NegatedAcc16(uint32_t sum) { return static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu)); }
+inline uint16_t NegatedAcc16(uint32_t sum) {
+    return static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu));
+}
 // Two hexadecimal characters to one byte; never refused.
 uint8_t HexPairToByte(char Hi, char Lo);
 // Fills rows 0..LastRow of 16 bytes with Value.
@@ -42,23 +45,38 @@ constexpr uint8_t kRecordUnknownType = 5;  // Intel HEX type above 05
 constexpr uint32_t kObjWindowSize = 0x400000;  // addresses a reader maps from BaseAddr on
 constexpr uint32_t kBinReadCap = 0x100000;     // raw files are read up to 1 MiB
 
+// Data bytes of a file that could not be placed: addressed from BaseAddr on, but past the
+// end of the destination (beyond the 4 MiB window included).
+struct TLeftOut {
+    uint64_t FirstAddr = UINT64_MAX;  // the lowest address left out
+    uint64_t Count = 0;
+    void Add(uint64_t first, uint64_t count) {
+        FirstAddr = count ? std::min(FirstAddr, first) : FirstAddr;
+        Count += count;
+    }
+};
+
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the
-// data taken in. A faulty record asks "Line %d Data Error : %d." with OK (go on) and
-// Abort (stop).
+// data taken in. A faulty record writes "Line %d Data Error : %d." into the information
+// log and asks it with OK (go on) and Abort (stop). LeftOut, when given, gathers the data
+// that did not fit Buf.
 void ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
+                 TLeftOut* LeftOut = nullptr);
 uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& LinBase, uint32_t& SegBase, uint32_t& StartAddr, uint32_t& EndAddr,
-                     uint32_t& Sum);
+                     uint32_t& Sum, TLeftOut* LeftOut = nullptr);
 // Writes the addresses StartAddr..EndAddr; the byte of address a is Buf[a - BaseAddr].
 void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
                   uint32_t StartAddr, uint32_t EndAddr);
 
 // Motorola S-records, the same way. RecAddr receives the address of the record.
 void ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
+                 TLeftOut* LeftOut = nullptr);
 uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                     uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum);
+                     uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
+                     TLeftOut* LeftOut = nullptr);
 void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
                   uint32_t StartAddr, uint32_t EndAddr);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the record reader tests: a folder for the input file, scripted boxes, a
 // destination window pre-filled with 0xEE, and the reader's results preset to marker
-// values so that a field the reader leaves alone shows.
+// values so that a field the reader leaves alone shows; the data left out are gathered.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@
 class ObjReaderTest : public ::testing::Test {
   protected:
     using Reader = void (*)(const QString&, uint32_t, std::span<uint8_t>, uint32_t&, uint32_t&,
-                            uint32_t&);
+                            uint32_t&, TLeftOut*);
 
     void SetUp() override {
         ResetSharedRecords();
@@ -31,11 +31,35 @@ class ObjReaderTest : public ::testing::Test {
         WriteFileBytes(Path(name), text);
         startAddr = start;
         endAddr = end;
-        reader(Path(name), base, image, startAddr, endAddr, sum);
+        leftOut = TLeftOut();
+        reader(Path(name), base, image, startAddr, endAddr, sum, &leftOut);
+    }
+
+    // Files of records read into a destination of 0x100 bytes from base 0x1000, with an
+    // option-byte window at 0x8000: the data left out, lowest address and count.
+    struct LeftOutCase {
+        const char* what;
+        std::vector<std::string> records;
+        uint64_t first;
+        uint64_t count;
+    };
+    void ExpectLeftOut(Reader reader, const char* name, const std::vector<LeftOutCase>& cases) {
+        ChipParams.OptFileAddr = 0x8000;
+        for (const LeftOutCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            image.assign(0x100, 0xEE);
+            QByteArray text;
+            for (const std::string& r : c.records) text += QByteArray::fromStdString(r) + "\r\n";
+            ReadWith(reader, name, text, 0x1000, 0, 0);
+            EXPECT_EQ(leftOut.FirstAddr, c.first);
+            EXPECT_EQ(leftOut.Count, c.count);
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
     }
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     Bytes image;
     uint32_t startAddr = 0, endAddr = 0, sum = 0x5555;
+    TLeftOut leftOut;  // what did not fit the image
 };

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "ObjFileTestUtil.h"
+#include "console/HexViewModel.h"
 #include "platform/TMemo.h"
 #include "support/MainFixture.h"
 #include "target/Defin2QLx.h"
@@ -128,13 +130,138 @@ TEST_F(FileCommandsTest, LoadMoreMergesIntoThePresentImage) {
     EXPECT_EQ(LogTexts().count(QStringLiteral("File \"%1\" has been loaded!").arg(second)), 1);
 }
 
-TEST_F(FileCommandsTest, LoadMoreBeforeAnyOpenKeepsTheStartUpZeros) {
-    dialogs.ChooseFile(WriteHex(QStringLiteral("m.hex"), 0x10, {0xAA}));
-    form->SpdBtnLoadMore->click();
-    EXPECT_EQ(TargetImages.FlashImage[0x10], 0xAA);
-    EXPECT_EQ(TargetImages.FlashImage[0x0F], 0x00);
-    EXPECT_EQ(TargetImages.FlashImage[0x11], 0x00);
+// Nothing loaded since the chip choice: load more starts from an erased image, as an
+// open does, so the valid end is the file's.
+TEST_F(FileCommandsTest, LoadMoreAsTheFirstLoadStartsErased) {
+    const auto& flash = TargetImages.FlashImage;
+    const auto loadMore = [&](const char* name, uint16_t addr, uint8_t value) {
+        dialogs.ChooseFile(WriteHex(QString::fromLatin1(name), addr, {value}));
+        form->SpdBtnLoadMore->click();
+    };
+    // After start-up: the image holds zeros.
+    loadMore("m.hex", 0x10, 0xAA);
+    EXPECT_EQ(flash[0x10], 0xAA);
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), std::ptrdiff_t(kFlashImageSize - 1));
+    EXPECT_EQ(ImageRanges.ValidEndAddr, 0x0FFFu);
     EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("?????????"));
+    // A second load more merges.
+    loadMore("n.hex", 0x20, 0xBB);
+    EXPECT_EQ(flash[0x10], 0xAA);
+    EXPECT_EQ(flash[0x20], 0xBB);
+
+    // A new chip choice drops the image; the next load more starts erased again.
+    TargetImages.FlashImage.fill(0x00);
+    ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32F030F8TA")),
+                       QStringLiteral("HC32F030F8TA"));
+    ASSERT_EQ(TargetImages.ImageLoaded, 0);
+    loadMore("p.hex", 0x30, 0xCC);
+    EXPECT_EQ(flash[0x30], 0xCC);
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), std::ptrdiff_t(kFlashImageSize - 1));
+    EXPECT_EQ(ImageRanges.ValidEndAddr, 0x0FFFu);
+}
+
+// The error text of a faulty record also goes into the log, before any line that says
+// the file was loaded; OK goes on, Abort stops, and the load ends as before.
+TEST_F(FileCommandsTest, RecordErrorsGoIntoTheLog) {
+    struct Case {
+        const char* name;
+        std::string faulty;
+        int code;
+    } cases[] = {
+        {"bad.hex", ":0400200001020304FF", 4},
+        {"bad.s19", "S1070020010203040F", 4},
+        {"type.hex", ":0100300600C9", 5},
+    };
+    for (const Case& c : cases) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Abort"));
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            dialogs.answers = {ok};
+            const bool hex = QString::fromLatin1(c.name).endsWith(QStringLiteral(".hex"));
+            const std::string good =
+                hex ? HexRecord(0, 0x10, {0x10}) : SRecord('1', 2, 0x10, {0x10});
+            const QString path = Path(QString::fromLatin1(c.name));
+            WriteFileBytes(path, TextLines({good, c.faulty, good}));
+            dialogs.ChooseFile(path);
+            form->SpdBtnOpen->click();
+            const QString error = QStringLiteral("Line 2 Data Error : %1.").arg(c.code);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("OkAbort"));
+            EXPECT_EQ(dialogs.shown[0].text, error);
+            const QStringList texts = LogTexts();
+            EXPECT_EQ(texts.value(0), error);
+            EXPECT_EQ(texts.count(error), 1);
+            EXPECT_EQ(texts.indexOf(QStringLiteral("File \"%1\" has been loaded!").arg(path)), 1);
+            EXPECT_EQ(TargetImages.ImageLoaded, 1);
+        }
+    }
+}
+
+// The offset dialog refuses an address outside the image or a text that is no number:
+// the load is off, and the image, ranges, views and log stay as they were. Closed
+// without OK it loads at the flash start.
+TEST_F(FileCommandsTest, RefusedBinaryOffsetCancelsTheLoad) {
+    const QString first = WriteHex(QStringLiteral("first.hex"), 0x100, {1, 2, 3, 4});
+    dialogs.ChooseFile(first);
+    form->SpdBtnOpen->click();
+    const QString bin = Path(QStringLiteral("app.bin"));
+    WriteFileBytes(bin, QByteArray(64, 0x5A));
+    struct Case {
+        const char* text;
+        const char* kind;
+    } cases[] = {
+        {"0x400000", "Information"}, {"-16", "Information"}, {"xyz", "Error"}, {"", "Error"}};
+    for (QToolButton* button : {form->SpdBtnOpen, form->SpdBtnLoadMore}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(button->objectName().toStdString() + ' ' + c.text);
+            const std::vector<uint8_t> image(TargetImages.FlashImage.begin(),
+                                             TargetImages.FlashImage.end());
+            const TImageRanges ranges = ImageRanges;
+            const uint32_t fileSum = ImageChecksums.FileChecksum;
+            const QStringList log = LogLines();
+            const uint32_t rows = form->HexViewerModel->Rows();
+            dialogs.shown.clear();
+            dialogs.ChooseFile(bin);
+            dialogs.forms.push_back([&](QDialog&) {
+                FormOfsAddr->EditOfsAddr->setText(QString::fromLatin1(c.text));
+                FormOfsAddr->BitBtn1->click();
+            });
+            button->click();
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(c.kind));
+            EXPECT_FALSE(FormOfsAddr->isVisible());
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), TargetImages.FlashImage.begin()));
+            EXPECT_EQ(ImageRanges.FileStartAddr, ranges.FileStartAddr);
+            EXPECT_EQ(ImageRanges.FileEndAddr, ranges.FileEndAddr);
+            EXPECT_EQ(ImageRanges.ValidEndAddr, ranges.ValidEndAddr);
+            EXPECT_EQ(ImageChecksums.FileChecksum, fileSum);
+            EXPECT_EQ(LogLines(), log);
+            EXPECT_EQ(form->HexViewerModel->Rows(), rows);
+            EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("first.hex"));
+            EXPECT_EQ(StatusText(), first);
+        }
+    }
+    // Refused as the first load after the chip choice: not even erased.
+    TargetImages.ImageLoaded = 0;
+    TargetImages.FlashImage.fill(0x00);
+    dialogs.ChooseFile(bin);
+    dialogs.forms.push_back([](QDialog&) {
+        FormOfsAddr->EditOfsAddr->setText(QStringLiteral("0x400000"));
+        FormOfsAddr->BitBtn1->click();
+    });
+    form->SpdBtnLoadMore->click();
+    EXPECT_EQ(TargetImages.FlashImage[0x1000], 0x00);
+    EXPECT_EQ(TargetImages.ImageLoaded, 0);
+
+    // Closed without OK: loaded at the flash start.
+    dialogs.ChooseFile(bin);
+    dialogs.forms.push_back([](QDialog& d) { d.reject(); });
+    form->SpdBtnOpen->click();
+    EXPECT_EQ(TargetImages.FlashImage[0], 0x5A);
+    EXPECT_EQ(TargetImages.FlashImage[0x100], 0xFF);
+    EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("app.bin"));
+    EXPECT_EQ(LogTexts().count(QStringLiteral("File \"%1\" has been loaded!").arg(bin)), 1);
 }
 
 TEST_F(FileCommandsTest, ReadErrorIsShownAndTheCommandStops) {
@@ -146,7 +273,7 @@ TEST_F(FileCommandsTest, ReadErrorIsShownAndTheCommandStops) {
     // What came before the read stays done.
     EXPECT_EQ(TargetImages.FlashImage[0], 0xFF);
     EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("gone.hex"));
-    EXPECT_EQ(LogTexts().size(), 1);
+    EXPECT_TRUE(LogLines().isEmpty());  // nothing says it was loaded
     EXPECT_EQ(TargetImages.ImageLoaded, 1);
 }
 
@@ -176,6 +303,32 @@ TEST_F(FileCommandsTest, SaveRunsOnlyWithAnImageAndFollowsTheFilterEntry) {
     dialogs.CancelFile();
     form->SaveFile1->trigger();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out4.any"))));
+}
+
+// Through the menu: the memory save names a file typed without extension after the
+// chosen entry; the option-byte and OTP saves keep writing raw bytes under the name given.
+TEST_F(FileCommandsTest, SavesNameTheirFiles) {
+    dialogs.ChooseFile(WriteHex(QStringLiteral("in.hex"), 0x10, {0xAB}));
+    form->SpdBtnOpen->click();
+    dialogs.ChooseFile(Path(QStringLiteral("out_hex")), 2);
+    form->SaveFile1->trigger();
+    EXPECT_TRUE(dialogs.fileDialogsRun.back().ExtByFilter);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out_hex"))));
+    EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("out_hex.hex"))).startsWith(":10000000FF"));
+    // The dialog offers the name the file got.
+    EXPECT_EQ(form->SaveDialog1.FileName, Path(QStringLiteral("out_hex.hex")));
+
+    ChipParams.DataAreaSize = 64;
+    for (QAction* action : {form->SaveOptionByte1, form->SaveOTPDatatoFile1}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        const QString path = Path(action->objectName() + QStringLiteral(".hex"));
+        dialogs.ChooseFile(path, 2);
+        action->trigger();
+        EXPECT_FALSE(dialogs.fileDialogsRun.back().ExtByFilter);
+        const QByteArray bytes = ReadFileBytes(path);
+        EXPECT_EQ(bytes.size(), action == form->SaveOptionByte1 ? 128 : 64);
+        EXPECT_FALSE(bytes.startsWith(':'));
+    }
 }
 
 }  // namespace

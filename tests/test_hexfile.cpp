@@ -159,6 +159,26 @@ TEST_F(HexFileTest, RecordsAreCutAtTheDestinationEnd) {
     EXPECT_EQ(hi, 0x17u);
 }
 
+// What did not fit the destination is gathered: the lowest address and the count.
+TEST_F(HexFileTest, DataLeftOutAreGathered) {
+    ExpectLeftOut(
+        ReadHexFile, "in.hex",
+        {
+            {"fits", {HexRecord(0, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0},
+            {"across the end", {HexRecord(0, 0x10F8, Bytes(16, 1))}, 0x1100, 8},
+            {"past the end, lowest first",
+             {HexRecord(0, 0x1300, k4), HexRecord(0, 0x1200, k4), HexRecord(0, 0x1280, k4)},
+             0x1200,
+             12},
+            {"beyond the 4 MiB window",
+             {HexRecord(4, 0, {0x00, 0x40}), HexRecord(0, 0x1000, k4)},
+             0x401000,
+             4},
+            {"below the base", {HexRecord(0, 0x0F00, k4)}, UINT64_MAX, 0},
+            {"option-byte window", {HexRecord(0, 0x8000, k4)}, UINT64_MAX, 0},
+        });
+}
+
 TEST_F(HexFileTest, OptionByteWindow) {
     ChipParams.OptFileAddr = 0x00001000;
     TargetImages.CfgBlock.fill(0x77);  // lies right after the option bytes

@@ -9,6 +9,7 @@
 
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
+#include "platform/HexText.h"
 #include "platform/TMemo.h"
 #include "support/MainFixture.h"
 #include "target/Defin2QLx.h"
@@ -79,12 +80,13 @@ TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
         EXPECT_EQ(image()[0x100], c.read ? 0x11 : 0xFF);
         EXPECT_EQ(image()[0x101], c.read ? 0x22 : 0xFF);
         const QStringList texts = LogTexts();
-        ASSERT_GE(texts.size(), 4);
-        EXPECT_EQ(texts[0], c.read ? QStringLiteral("目标文件 ACC AccChkSum = 0x00000033")
+        ASSERT_GE(texts.size(), 5);
+        EXPECT_TRUE(texts[0].endsWith(QStringLiteral("\" has been loaded!")));
+        EXPECT_EQ(texts[1], c.read ? QStringLiteral("目标文件 ACC AccChkSum = 0x00000033")
                                    : QStringLiteral("目标文件 ACC AccChkSum = 0x0000ABCD"));
-        EXPECT_EQ(texts[2], c.read ? QStringLiteral("目标文件首地址 = 0x0100.")
+        EXPECT_EQ(texts[3], c.read ? QStringLiteral("目标文件首地址 = 0x0100.")
                                    : QStringLiteral("目标文件首地址 = 0x5000."));
-        EXPECT_EQ(texts[3], c.read ? QStringLiteral("目标文件尾地址 = 0x0101.")
+        EXPECT_EQ(texts[4], c.read ? QStringLiteral("目标文件尾地址 = 0x0101.")
                                    : QStringLiteral("目标文件尾地址 = 0x6000."));
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -98,11 +100,13 @@ TEST_F(ObjectLoadTest, LogLinesValidEndAndFirstPage) {
         const uint32_t n = std::min<uint32_t>(16, 0x1235 - a);
         text += QByteArray::fromStdString(HexRecord(0, a, Bytes(n, 0x01))) + "\r\n";
     }
-    form->LoadObjectFile(Write(QStringLiteral("v.hex"), text + ":00000001FF\r\n"));
+    const QString path = Write(QStringLiteral("v.hex"), text + ":00000001FF\r\n");
+    form->LoadObjectFile(path);
     const QStringList lines = LogLines();
     const QStringList texts = LogTexts();
+    EXPECT_EQ(texts.value(0), QStringLiteral("File \"%1\" has been loaded!").arg(path));
     const int acc = LogIndex(QStringLiteral("目标文件 ACC AccChkSum = 0x00000235"));
-    ASSERT_EQ(acc, 0);
+    ASSERT_EQ(acc, 1);
     EXPECT_TRUE(lines[acc].startsWith(QStringLiteral("> ")));
     EXPECT_EQ(lines[acc + 1], QString());  // straight into the log, no time
     EXPECT_EQ(texts[acc + 2], QStringLiteral("目标文件首地址 = 0x1000."));
@@ -211,17 +215,96 @@ TEST_F(ObjectLoadTest, RawFileWithTheDialogCancelledLoadsAtTheFlashStart) {
     EXPECT_EQ(TargetImages.ImageLoaded, 1);
 }
 
-TEST_F(ObjectLoadTest, RawFileReadsOnlyWhatFitsTheImage) {
-    const QString path = Write(QStringLiteral("big.bin"), QByteArray(4096, 0x42));
-    TargetImages.DataAreaImage.fill(0x77);  // lies right after the flash image
-    AnswerOffset(QStringLiteral("0x3FFC00"));
-    form->LoadObjectFile(path);
-    EXPECT_EQ(image()[0x3FFBFF], 0xFF);
-    EXPECT_EQ(image()[0x3FFC00], 0x42);
-    EXPECT_EQ(image()[0x3FFFFF], 0x42);
-    EXPECT_EQ(TargetImages.DataAreaImage[0], 0x77);
-    EXPECT_EQ(ImageRanges.FileEndAddr, 0x3FFFFFu);
-    EXPECT_EQ(ImageChecksums.FileChecksum, 1024u * 0x42);
+// What the chosen chip's flash (or the 4 MiB image) cannot hold is left out, and a box
+// and a log line say from which address how many bytes; a file that fits says nothing.
+TEST_F(ObjectLoadTest, FileBiggerThanTheChip) {
+    const Bytes data = Pattern(0x4B000, 3);  // 300 KiB
+    const auto bytesOf = [&](uint32_t n) {
+        return QByteArray(reinterpret_cast<const char*>(data.data()), n);
+    };
+    // Record files written from data[first..last] at the same addresses.
+    const auto hexFile = [&](uint32_t first, uint32_t last) {
+        WriteHexFile(Path(QStringLiteral("w.hex")), data, 0, first, last);
+        return ReadFileBytes(Path(QStringLiteral("w.hex")));
+    };
+    const auto s19File = [&](uint32_t first, uint32_t last) {
+        WriteS19File(Path(QStringLiteral("w.s19")), data, 0, first, last);
+        return ReadFileBytes(Path(QStringLiteral("w.s19")));
+    };
+    const auto slice = [&](uint32_t from, uint32_t n) {
+        return Bytes(data.begin() + from, data.begin() + from + n);
+    };
+    struct Case {
+        const char* what;
+        uint16_t chipKB;
+        const char* name;
+        QByteArray content;
+        const char* offset;  // typed into the offset dialog of a raw file
+        uint64_t leftFrom;
+        uint64_t leftCount;  // 0: the file fits, no box
+        uint32_t fileEnd;
+        uint32_t keptFrom, keptTo, dataAt;  // image[keptFrom..keptTo] = data from dataAt
+    } cases[] = {
+        {"300 KiB HEX on a 64 KiB chip", 64, "big.hex", hexFile(0, 0x4AFFF), nullptr, 0x10000,
+         0x3B000, 0x4AFFF, 0, 0xFFFF, 0},
+        {"64 KiB HEX on a 64 KiB chip", 64, "fit.hex", hexFile(0, 0xFFFF), nullptr, 0, 0, 0xFFFF, 0,
+         0xFFFF, 0},
+        {"S-records across the chip end", 64, "big.s19", s19File(0xFF00, 0x100FF), nullptr, 0x10000,
+         0x100, 0x100FF, 0xFF00, 0xFFFF, 0xFF00},
+        {"a record across the chip end", 64, "cut.hex", HexWith(0xFFF8, slice(0xFFF8, 16)), nullptr,
+         0x10000, 8, 0x10007, 0xFFF8, 0xFFFF, 0xFFF8},
+        {"a record beyond the 4 MiB image", 4096, "far.hex",
+         TextLines({HexRecord(0, 0xFFF0, slice(0xFFF0, 4)), HexRecord(4, 0, {0x00, 0x40}),
+                    HexRecord(0, 0x0010, slice(0x10, 4)), ":00000001FF"}),
+         nullptr, 0x400010, 4, 0xFFF3, 0xFFF0, 0xFFF3, 0xFFF0},
+        {"1000 bytes at 0x3FFFF8 on a 4 MiB chip", 4096, "end.bin", bytesOf(1000), "0x3FFFF8",
+         0x400000, 984, 0x3FFFF8 + 999, 0x3FFFF0, 0x3FFFFF, 0},
+        {"1000 bytes at 0x3FFFF8 on a 128 KiB chip", 128, "none.bin", bytesOf(1000), "0x3FFFF8",
+         0x3FFFF0, 1000, 0x3FFFF8 + 999, 1, 0, 0},
+        {"a raw file across the chip end", 64, "half.bin", bytesOf(0x2000), "0xF000", 0x10000,
+         0x1000, 0x10FFF, 0xF000, 0xFFFF, 0},
+        {"a raw file up to the chip end", 64, "full.bin", bytesOf(0x1000), "0xF000", 0, 0, 0xFFFF,
+         0xF000, 0xFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetImages.FlashImage.fill(0xFF);
+        ChipParams.FlashSizeKB = c.chipKB;
+        dialogs.shown.clear();
+        form->InfoMemo->ClearLines();
+        if (c.offset) AnswerOffset(QString::fromLatin1(c.offset));
+        form->LoadObjectFile(Write(QString::fromLatin1(c.name), c.content));
+
+        EXPECT_EQ(ImageRanges.FileEndAddr, c.fileEnd);
+        EXPECT_NE(LogIndex(QStringLiteral("目标文件尾地址 = %1.").arg(Hex0x(c.fileEnd, 4))), -1);
+        const auto& flash = TargetImages.FlashImage;
+        if (c.keptFrom <= c.keptTo) {
+            const uint32_t n = c.keptTo - c.keptFrom + 1;
+            EXPECT_EQ(Bytes(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1),
+                      slice(c.dataAt, n));
+            // Nothing else of the image changed.
+            EXPECT_EQ(
+                std::count(flash.begin(), flash.end(), 0xFF) -
+                    std::count(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1, 0xFF),
+                std::ptrdiff_t(kFlashImageSize - n));
+        } else {
+            EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF),
+                      std::ptrdiff_t(kFlashImageSize));
+        }
+        const QString warning =
+            QStringLiteral("目标文件超出芯片Flash范围：自地址 %1 起共 %2 字节未加载！")
+                .arg(Hex0x(c.leftFrom, 8))
+                .arg(c.leftCount);
+        if (c.leftCount == 0) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+        EXPECT_EQ(dialogs.shown[0].text, warning);
+        EXPECT_EQ(LogTexts().count(warning), 1);
+    }
+    EXPECT_EQ(TargetImages.DataAreaImage[0], 0);  // lies right after the flash image
 }
 
 TEST_F(ObjectLoadTest, ReadErrorLeavesTheRestUndone) {
@@ -232,46 +315,72 @@ TEST_F(ObjectLoadTest, ReadErrorLeavesTheRestUndone) {
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
-TEST_F(ObjectLoadTest, SaveByFilterEntry) {
-    TargetImages.FlashImage.fill(0xFF);
+// A typed extension that names a format decides it; a name without extension gets the
+// chosen entry's extension and format; any other name follows the entry.
+TEST_F(ObjectLoadTest, SaveByNameAndFilterEntry) {
     const Bytes data = Pattern(0x1800, 9);
     std::copy(data.begin(), data.end(), TargetImages.FlashImage.begin());
     FindValidEnd();
     ASSERT_EQ(ImageRanges.ValidEndAddr, 0x1FFFu);
-    Bytes expected(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + 0x2000);
+    const Bytes expected(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + 0x2000);
+    QDir().mkpath(Path(QStringLiteral("sub.d")));
+    enum Format { None, Bin, Hex, SRec };
     struct Case {
+        const char* typed;
         int filter;
-        const char* name;  // the extension plays no part
-    } cases[] = {{1, "s1.hex"}, {2, "s2.bin"}, {3, "s3.bin"}, {0, "s0.bin"}, {4, "s4.bin"}};
+        const char* written;
+        Format format;
+    } cases[] = {
+        {"a.bin", 2, "a.bin", Bin},
+        {"b.hex", 1, "b.hex", Hex},
+        {"c.HEX", 3, "c.HEX", Hex},
+        {"d.s19", 1, "d.s19", SRec},
+        {"e.mot", 2, "e.mot", SRec},
+        {"f.SREC", 1, "f.SREC", SRec},
+        {"g.s10", 2, "g.s10", SRec},
+        {"h.s28", 2, "h.s28", Hex},
+        {"i.txt", 3, "i.txt", SRec},
+        {"out_hex", 2, "out_hex.hex", Hex},
+        {"out_bin", 1, "out_bin.bin", Bin},
+        {"out_s19", 3, "out_s19.s19", SRec},
+        {"sub.d/m", 2, "sub.d/m.hex", Hex},
+        {"j.txt", 0, "j.txt", None},
+        {"k", 4, "k", None},
+        {"l.bin", 0, "l.bin", Bin},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.filter);
-        const QString path = Path(QString::fromLatin1(c.name));
-        form->SaveDialog1.FileName = path;
+        SCOPED_TRACE(c.typed);
+        const QString written = Path(QString::fromLatin1(c.written));
+        form->SaveDialog1.FileName = Path(QString::fromLatin1(c.typed));
         form->SaveDialog1.FilterIndex = c.filter;
         form->SaveImageToFile();
-        if (c.filter < 1 || c.filter > 3) {
-            EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(form->SaveDialog1.FileName, written);
+        if (c.format == None) {
+            EXPECT_FALSE(QFile::exists(written));
             continue;
         }
+        const QByteArray text = ReadFileBytes(written);
         Bytes back(kFlashImageSize, 0xEE);
         uint32_t s = 0, e = 0, sum = 0;
         int32_t last = 0;
-        switch (c.filter) {
-            case 1:
-                ReadBinFile(path, back, last);
+        switch (c.format) {
+            case Bin:
+                EXPECT_EQ(text.size(), 0x2000);
+                ReadBinFile(written, back, last);
                 break;
-            case 2:
-                ReadHexFile(path, 0, back, s, e, sum);
+            case Hex:
+                EXPECT_TRUE(text.startsWith(":10000000"));
+                ReadHexFile(written, 0, back, s, e, sum);
                 break;
-            case 3:
-                ReadS19File(path, 0, back, s, e, sum);
+            default:
+                EXPECT_TRUE(text.startsWith("S123"));
+                ReadS19File(written, 0, back, s, e, sum);
                 break;
         }
         EXPECT_EQ(Bytes(back.begin(), back.begin() + 0x2000), expected);
         EXPECT_EQ(back[0x2000], 0xEE);
     }
-    EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("s2.bin"))).startsWith(":10000000"));
-    EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("s3.bin"))).startsWith("S123"));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ TEST_F(OffsetDialogTest, RefusedAddressesKeepTheFlashStart) {
         SCOPED_TRACE(c.text);
         dialogs.shown.clear();
         ChipParams.FlashStartAddr = c.flashStart;
-        // The OK button closes the dialog all the same.
-        EXPECT_EQ(Enter(QString::fromLatin1(c.text)), QDialog::Accepted);
+        // The OK button closes the dialog all the same, with the refusal as its result.
+        EXPECT_EQ(Enter(QString::fromLatin1(c.text)), TFormOfsAddr::kRefused);
+        EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(ImageRanges.BinLoadOffset, 0u);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(c.kind));

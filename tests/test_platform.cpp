@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <QTemporaryDir>
 
 #include "platform/Errors.h"
 #include "platform/Dialogs.h"
@@ -28,6 +31,7 @@
 #include "platform/TSpinEdit.h"
 #include "platform/TimeFormat.h"
 #include "platform/TypedLength.h"
+#include "support/QtPrinters.h"
 
 TEST(TGauge, PositionHeldWithinMaximum) {
     TGauge g;
@@ -268,6 +272,55 @@ TEST(TFileDialog, FiltersKeepTheirRealPatterns) {
         (QStringList{QStringLiteral("All Files (*.*)"),
                      QStringLiteral("All Hex/Binary Files (*.Hex *.S1* *.mot *.srec *.Bin)")}));
     EXPECT_EQ(obj.DefaultSuffix(), QStringLiteral("BIN"));
+}
+
+// The save dialog of the memory save: a name typed without extension takes the chosen
+// entry's, also when the operator switches entries; otherwise DefaultExt.
+TEST(TFileDialog, TypedNameTakesTheEntrysExtension) {
+    const QString filter = QStringLiteral(
+        "All Binary Files(*.BIN)|*.BIN|Intel Hex Files(*.HEX)|*.HEX|Motorola S-record "
+        "Files(*.mot)|*.S19");
+    TFileDialog save(TFileDialog::Save, QString(), filter, 0, QStringLiteral("*.bin"));
+    EXPECT_EQ(save.EntrySuffix(1), QStringLiteral("bin"));
+    EXPECT_EQ(save.EntrySuffix(2), QStringLiteral("hex"));
+    EXPECT_EQ(save.EntrySuffix(3), QStringLiteral("s19"));
+    EXPECT_EQ(save.EntrySuffix(0), QString());
+    EXPECT_EQ(save.EntrySuffix(4), QString());
+
+    // The Qt dialog itself, driven as the operator does.
+    QTemporaryDir dir;
+    struct Case {
+        bool byFilter;
+        int shownEntry, chosenEntry;
+        const char* typed;
+        const char* got;
+    } cases[] = {
+        {true, 2, 2, "out_hex", "out_hex.hex"}, {true, 1, 3, "out_s", "out_s.s19"},
+        {true, 3, 1, "out_b", "out_b.bin"},     {true, 1, 1, "typed.HEX", "typed.HEX"},
+        {false, 2, 2, "opt", "opt.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        save.ExtByFilter = c.byFilter;
+        save.FilterIndex = c.shownEntry;
+        save.FileName = dir.filePath(QStringLiteral("seed"));
+        QTimer::singleShot(0, [&] {
+            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fd, nullptr);
+            auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            // The entry chosen with the keys, as the operator may.
+            QTest::keyClick(types, Qt::Key_Home);
+            for (int i = 1; i < c.chosenEntry; ++i) QTest::keyClick(types, Qt::Key_Down);
+            ASSERT_EQ(types->currentIndex(), c.chosenEntry - 1);
+            fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QString::fromLatin1(c.typed));
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        ASSERT_TRUE(save.Execute());
+        EXPECT_EQ(save.FileName, dir.filePath(QString::fromLatin1(c.got)));
+        EXPECT_EQ(save.FilterIndex, c.chosenEntry);
+    }
 }
 
 TEST(TimeFormat, FileNameSafeReplacesSeparators) {

@@ -2,6 +2,7 @@
 // every command, the protection words of an HC32F460 image, the option-byte sum and the
 // security code texts.
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/TMemo.h"
 #include "platform/TRadioGroup.h"
 #include "support/MainFixture.h"
 #include "target/Defin2QLx.h"
@@ -399,11 +401,16 @@ TEST(ApplyProtectOption, Series40KeepsTheRequestButDropsTheBit) {
     EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x10, 0);
 }
 
-TEST(TakeProtectWordsFromImage, Cases) {
+// The words of the image replace the dialog's choice: option-byte markers, ProtectFlags
+// and CtrlFlags2 describe the same protection; the log says so.
+TEST_F(ProtectionTest, TakeProtectWordsFromImage) {
     struct Case {
         const char* what;
         Bytes at410;  // the 16 bytes at 0x410
         uint8_t protect;
+        Bytes markers;  // option bytes 0..11 afterwards
+        uint8_t flags2;
+        const char* log;
     };
     auto words = [](Bytes a, Bytes b, Bytes c) {
         Bytes all = a;
@@ -412,15 +419,28 @@ TEST(TakeProtectWordsFromImage, Cases) {
         all.insert(all.end(), {0x44, 0x55, 0x66, 0x77});
         return all;
     };
+    auto markers = [](Bytes a, Bytes b, Bytes c) {
+        Bytes all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        all.insert(all.end(), c.begin(), c.end());
+        return all;
+    };
     const Bytes none = {0x00, 0x00, 0x00, 0x00};
+    const Bytes ff = Filled(4, 0xFF);
     const Case cases[] = {
-        {"erased", Filled(16, 0xFF), 0x00},
-        {"level 1 and level 2", words(kLevel1, kLevel2, none), 0x01},
-        {"level 2", words(none, kLevel2, none), 0x02},
-        {"encryption only", words(none, none, kEncrypt), 0x80},
-        {"level 1 encrypted", words(kLevel1, none, kEncrypt), 0x81},
-        {"level 2 encrypted", words(kEncrypt, kLevel2, kEncrypt), 0x82},
-        {"byte order", words({0x5A, 0x5A, 0x11, 0x11}, none, none), 0x00},
+        {"erased", Filled(16, 0xFF), 0x00, markers(ff, ff, kEncrypt), 0x08, "未保护"},
+        {"level 1 and level 2", words(kLevel1, kLevel2, none), 0x01, markers(kLevel1, ff, kEncrypt),
+         0x18, "一级读保护"},
+        {"level 2", words(none, kLevel2, none), 0x02, markers(ff, kLevel2, kEncrypt), 0x18,
+         "二级读保护"},
+        {"encryption only", words(none, none, kEncrypt), 0x80, markers(ff, ff, ff), 0x28,
+         "未保护，启用数据加密功能"},
+        {"level 1 encrypted", words(kLevel1, none, kEncrypt), 0x81, markers(kLevel1, ff, ff), 0x38,
+         "一级读保护，启用数据加密功能"},
+        {"level 2 encrypted", words(kEncrypt, kLevel2, kEncrypt), 0x82, markers(ff, kLevel2, ff),
+         0x38, "二级读保护，启用数据加密功能"},
+        {"byte order", words({0x5A, 0x5A, 0x11, 0x11}, none, none), 0x00, markers(ff, ff, kEncrypt),
+         0x08, "未保护"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,14 +448,52 @@ TEST(TakeProtectWordsFromImage, Cases) {
         std::fill(image.begin() + 0x400, image.begin() + 0x430, 0xA5);
         std::copy(c.at410.begin(), c.at410.end(), image.begin() + 0x410);
         PatternOptionBytes();
-        CtrlSettings.ProtectFlags = 0x10;
-        CtrlSettings.CtrlFlags2 = 0x08;
+        CtrlSettings.ProtectFlags = 0x02;
+        CtrlSettings.CtrlFlags2 = 0x38;
+        form->InfoMemo->ClearLines();
         TakeProtectWordsFromImage();
         EXPECT_EQ(CtrlSettings.ProtectFlags, c.protect);
         EXPECT_EQ(Bytes(image.begin() + 0x410, image.begin() + 0x420), Filled(16, 0xFF));
         EXPECT_EQ(image[0x40F], 0xA5);
         EXPECT_EQ(image[0x420], 0xA5);
-        EXPECT_EQ(OptionBytes(0, 256), Pattern(0, 256));
-        EXPECT_EQ(CtrlSettings.CtrlFlags2, 0x08);
+        EXPECT_EQ(OptionBytes(0, 12), c.markers);
+        EXPECT_EQ(OptionBytes(12, 256), Pattern(12, 256));
+        // Bits 4 and 5 follow the protection; bit 3 stays.
+        EXPECT_EQ(CtrlSettings.CtrlFlags2, c.flags2);
+        EXPECT_EQ(LogTexts(),
+                  QStringList(QStringLiteral("目标文件的保护字取代了保护配置的设置：%1；目标文件 "
+                                             "0x00000410 ~ 0x0000041F 已置为0xFF.")
+                                  .arg(QString::fromUtf8(c.log))));
     }
+}
+
+// Seen on the line: level 2 without encryption chosen in the dialog, then an image with
+// level 1 and encryption. Before the next command the three agree on level 1 encrypted.
+TEST_F(ProtectionTest, ImageWordsAfterTheDialogsChoice) {
+    StartUp();
+    ChooseF460();
+    Confirm(2, false);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.hex"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(":1004100011115A5AFFFFFFFF33335A5AFFFFFFFFF4\r\n:00000001FF\r\n");
+    }
+    // Level 1 at 0x410, encryption at 0x418.
+    TargetImages.FlashImage.fill(0xFF);
+    form->LoadObjectFile(path);
+    ASSERT_EQ(TargetImages.FlashImage[0x410], 0xFF);
+    form->CollectCtrlSettings();
+    EXPECT_EQ(CtrlSettings.ProtectFlags, 0x81);
+    EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30, 0x30);
+    EXPECT_EQ(OptionBytes(0, 12),
+              Bytes({0x11, 0x11, 0x5A, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    // The dialog shows what is in force.
+    dialogs.forms.push_back([this](QDialog& d) {
+        EXPECT_EQ(Dialog().RadioGroupROP->ItemIndex(), 1);
+        EXPECT_TRUE(Dialog().ChkBoxEnCryp->isChecked());
+        d.reject();
+    });
+    form->ButtonOpt->click();
 }

@@ -142,6 +142,22 @@ TEST_F(S19FileTest, RecordsAreCutAtTheDestinationEnd) {
     EXPECT_EQ(hi, 0x17u);
 }
 
+// What did not fit the destination is gathered: the lowest address and the count.
+TEST_F(S19FileTest, DataLeftOutAreGathered) {
+    ExpectLeftOut(ReadS19File, "in.s19",
+                  {
+                      {"fits", {SRecord('1', 2, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0},
+                      {"across the end", {SRecord('1', 2, 0x10F8, Bytes(16, 1))}, 0x1100, 8},
+                      {"past the end, lowest first",
+                       {SRecord('1', 2, 0x1300, k4), SRecord('2', 3, 0x1200, k4)},
+                       0x1200,
+                       8},
+                      {"beyond the 4 MiB window", {SRecord('3', 4, 0x401000, k4)}, 0x401000, 4},
+                      {"below the base", {SRecord('1', 2, 0x0F00, k4)}, UINT64_MAX, 0},
+                      {"option-byte window", {SRecord('1', 2, 0x8000, k4)}, UINT64_MAX, 0},
+                  });
+}
+
 // ---- reading files ----
 
 TEST_F(S19FileTest, HeaderDataEndAndDataAfterTheEnd) {

@@ -54,6 +54,9 @@ void ScriptedDialogs::Message(const QString& text) {
 void ScriptedDialogs::Information(const QString& text) {
     Record(QStringLiteral("Information"), text);
 }
+void ScriptedDialogs::Warning(const QString& text) {
+    Record(QStringLiteral("Warning"), text);
+}
 void ScriptedDialogs::Error(const QString& text) {
     Record(QStringLiteral("Error"), text);
 }

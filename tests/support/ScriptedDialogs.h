@@ -14,7 +14,7 @@
 class ScriptedDialogs : public Dialogs::Service {
   public:
     struct Shown {
-        QString kind;  // "Message", "Information", "Error", "OkAbort", "YesAbort"
+        QString kind;  // "Message", "Information", "Warning", "Error", "OkAbort", "YesAbort"
         QString text;
     };
 
@@ -44,6 +44,7 @@ class ScriptedDialogs : public Dialogs::Service {
 
     void Message(const QString& text) override;
     void Information(const QString& text) override;
+    void Warning(const QString& text) override;
     void Error(const QString& text) override;
     bool OkAbort(const QString& text) override;
     bool YesAbort(const QString& text) override;
