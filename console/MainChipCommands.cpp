@@ -160,10 +160,11 @@ constexpr TCommandMember kReadOptionBytesMember{.Separator = false,
                                                 .Ticks = FixedTicks,
                                                 .Total = ProgSize,
                                                 .FirstPacket = SendReadOptionBytes};
+// The sum goes with the option bytes it covers, computed as a download computes it.
 constexpr TCommandMember kWriteOptionBytesMember{.Separator = false,
                                                  .Focus = false,
                                                  .ImageNeeded = false,
-                                                 .Preparation = kPrepCollect,
+                                                 .Preparation = kPrepOptSum | kPrepCollect,
                                                  .Code = opWriteOptionBytes,
                                                  .AutoRun = 0,
                                                  .StartLine = "芯片%1 ：设置芯片保护数据......",

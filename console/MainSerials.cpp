@@ -1,5 +1,5 @@
 // Serial numbers: the serial-number page's check boxes, the number written into the flash
-// image before programming, and its advance after every good chip.
+// image before programming, and each programmer's own number advanced after its good chip.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -24,15 +24,6 @@ std::array<QLineEdit*, 4> SerialEdits(const TTavrinKVQxFRM& form) {
 
 QString SerialText(uint32_t value, bool decimal) {
     return decimal ? QString::number(value) : Hex0x(value, 8);
-}
-
-// Shows SerialValue[1..4] in the four edits in the display form of ChkBoxSNDP.
-void ShowSerialValues(const TTavrinKVQxFRM& form) {
-    const bool decimal = form.ChkBoxSNDP->isChecked();
-    const auto edits = SerialEdits(form);
-    for (int i = 0; i < 4; ++i) {
-        edits[i]->setText(SerialText(ProductionSettings.SerialValue[i + 1], decimal));
-    }
 }
 
 // Byte k (0 = lowest address) of the serial number in the chosen byte order.
@@ -80,6 +71,8 @@ void TTavrinKVQxFRM::ChkBoxSNDPClick() {
 }
 
 void TTavrinKVQxFRM::PutSerialIntoImage() {
+    // The image (view, memory and project saves) holds programmer 1's number; the program
+    // packets of every programmer patch in its own.
     const uint32_t value = ProductionSettings.SerialValue[1];
     const uint32_t addr = ProductionSettings.SerialAddr;
     const bool bigEndian = SNOrderChk->isChecked();
@@ -101,8 +94,10 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
     AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
 }
 
-void TTavrinKVQxFRM::AdvanceSerialNumbers() {
-    if (!ChkBoxPCSN->isChecked() || !CheckBoxSN->isChecked()) return;
-    for (int i = 1; i <= 4; ++i) ProductionSettings.SerialValue[i] += ProductionSettings.SerialStep;
-    ShowSerialValues(*this);
+void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot) {
+    if (!ChkBoxPCSN->isChecked() || !CheckBoxSN->isChecked() || Slot >= kSlotCount) return;
+    // Each programmer writes its own number, so only its own field moves on.
+    uint32_t& value = ProductionSettings.SlotSerialValue(Slot);
+    value += ProductionSettings.SerialStep;
+    SerialEdits(*this)[Slot]->setText(SerialText(value, ChkBoxSNDP->isChecked()));
 }

@@ -120,7 +120,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void CheckBoxSNClick();
     void ChkBoxSNDPClick();
     void PutSerialIntoImage();
-    void AdvanceSerialNumbers() override;
+    void AdvanceSerialNumbers(uint8_t Slot) override;
 
     // ---- projects (MainProject.cpp) ----
     void SavetoProjectFile1Click();

@@ -425,10 +425,8 @@ void HandleReadAddressAnswer(uint8_t Code, uint8_t Slot) {
 
 void ReportProgrammingSuccess(uint8_t Slot) {
     Line("Programming Success!", Slot);
-    TProductionSettings& p = ProductionSettings;
-    p.SerialValue[1] += p.SerialStep;
     TMainFormApi* form = MainForm();
-    if (form) form->AdvanceSerialNumbers();
+    if (form) form->AdvanceSerialNumbers(Slot);
     ++ResultCounters.OnlineCounter;
     if (form) {
         form->SetStatusPanel(2, QStringLiteral("联机计数器：%1").arg(ResultCounters.OnlineCounter));

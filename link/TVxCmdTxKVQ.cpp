@@ -37,8 +37,8 @@ void PutImageBlock(uint8_t* dest, uint32_t Index) {
     std::memset(dest + avail, 0xFF, kBlockBytes - avail);
 }
 
-// The serial number, least significant byte first, into the program payload when its
-// address lies in the block; bytes that would fall past the block are left out.
+// The slot's own serial number, least significant byte first, into the program payload
+// when its address lies in the block; bytes that would fall past the block are left out.
 void PatchSerialNumber(uint16_t Block, uint8_t Slot) {
     const TProductionSettings& p = ProductionSettings;
     if (p.SerialOn == 0) return;
@@ -46,7 +46,7 @@ void PatchSerialNumber(uint16_t Block, uint8_t Slot) {
     if (p.SerialAddr < blockAddr || p.SerialAddr >= blockAddr + kBlockBytes) return;
     const uint32_t at = static_cast<uint32_t>(p.SerialAddr - blockAddr);
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
-    const uint32_t value = p.SerialValue[1];
+    const uint32_t value = p.SlotSerialValue(Slot);
     for (uint32_t i = 0; i < 4 && at + i < kBlockBytes; ++i) {
         data[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }

@@ -109,7 +109,7 @@ void BuildConfigRecord(uint8_t Slot) {
     Put8(rec, 0x045, p.SerialSize);
     Put16(rec, 0x046, p.SerialStep);
     Put32(rec, 0x048, p.SerialAddr);
-    Put32(rec, 0x04C, p.SerialValue[1]);
+    Put32(rec, 0x04C, p.SlotSerialValue(Slot));
     Put16(rec, 0x050, ImageChecksums.FlashSum16);
     Put16(rec, 0x052, static_cast<uint16_t>(ImageChecksums.FileChecksum));
     Put8(rec, 0x054, p.CountLimitOn);

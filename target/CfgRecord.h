@@ -26,7 +26,8 @@ constexpr uint16_t kCfgSum = 0x1FE;
 // Writes the control block into PacketBuf[Slot] from byte Offset on; draws three filler
 // bytes (block bytes 6, 10, 11).
 void PutControlBlock(uint16_t Offset, uint8_t Slot);
-// Writes the configuration record into PacketBuf[Slot] bytes 8..519, check values included.
+// Writes the configuration record into PacketBuf[Slot] bytes 8..519, check values included;
+// its serial field is the slot's own number.
 void BuildConfigRecord(uint8_t Slot);
 // Writes Text (GBK) as a zero-padded field of Width bytes at packet offset Offset; an empty
 // text is "?", a longer one is cut at the field's width.

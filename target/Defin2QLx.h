@@ -63,6 +63,10 @@ struct TProductionSettings {
     uint16_t SerialStep = 0;
     uint32_t SerialAddr = 0;
     std::array<uint32_t, 5> SerialValue{};  // [1] to [4] are used
+
+    // Programmer Slot + 1 (slot 0..3) writes its own number, SerialValue[Slot + 1].
+    uint32_t& SlotSerialValue(uint8_t Slot) { return SerialValue.at(Slot + 1u); }
+    uint32_t SlotSerialValue(uint8_t Slot) const { return SerialValue.at(Slot + 1u); }
 };
 
 // ---- memory images --------------------------------------------------------------------

@@ -444,7 +444,8 @@ QString GetEditionName(uint8_t Code) {
 }
 
 uint16_t StageOtpData() {
-    if (ChipParams.ChipHasOtp == 0) return 0;
+    // A data area is saved whole whether or not the chip marks it as OTP: the load puts
+    // DataAreaSize bytes back in either case.
     const uint16_t n = std::min<uint16_t>(ChipParams.DataAreaSize, kDataAreaImageSize);
     std::copy_n(TargetImages.DataAreaImage.begin(), n, ProjectFileState.PrjOtpStage.begin());
     return n;

@@ -59,8 +59,8 @@ void SaveProjectFile(const QString& FileName, uint8_t TypeCode);
 uint8_t LoadProjectFile(const QString& FileName);
 // The edition name that the header records for a programmer type code.
 QString GetEditionName(uint8_t Code);
-// Fills the OTP stage for a save and returns its count: DataAreaSize bytes of the OTP
-// image when the chip has OTP data, else none.
+// Fills the OTP stage for a save and returns its count: the DataAreaSize bytes of the
+// data area image (none when the chip has no data area).
 uint16_t StageOtpData();
 // The OTP stage as the last save or successful load left it.
 const uint8_t* PrjOtpStageBytes();

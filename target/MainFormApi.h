@@ -8,7 +8,7 @@ class QComboBox;
 class QLabel;
 
 class TMainFormApi {
-public:
+  public:
     virtual ~TMainFormApi() = default;
 
     // Memory views and checksum display.
@@ -18,13 +18,13 @@ public:
     virtual void ShowOtpData() = 0;
     virtual void ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) = 0;
 
-    // Serial numbers after a programmed chip.
-    virtual void AdvanceSerialNumbers() = 0;
+    // The serial number of the programmer on Slot after its good chip.
+    virtual void AdvanceSerialNumbers(uint8_t Slot) = 0;
 
     // Controls.
-    virtual QComboBox* PortList() = 0;                             // ComboBoxCOM
-    virtual QLabel* InfoPanelLabel() = 0;                          // InfoPanel
+    virtual QComboBox* PortList() = 0;                                // ComboBoxCOM
+    virtual QLabel* InfoPanelLabel() = 0;                             // InfoPanel
     virtual void SetStatusPanel(int index, const QString& text) = 0;  // StatusBarX panels
-    virtual QString ChipFieldText() const = 0;                     // MCUNameEdit
-    virtual QString ProductText() const = 0;                       // ProductEdit
+    virtual QString ChipFieldText() const = 0;                        // MCUNameEdit
+    virtual QString ProductText() const = 0;                          // ProductEdit
 };

@@ -85,10 +85,11 @@ TEST_F(AutoSequenceTest, FourProgrammersBlankNotBlankAndProtectedAtOnce) {
     EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：4"));
 }
 
-TEST_F(AutoSequenceTest, OnlineCounterAndFirstSerialNumberMoveOnWithEverySuccess) {
+// Without the online option the serial numbers stay as the edits give them.
+TEST_F(AutoSequenceTest, OnlineCounterMovesOnWithEverySuccessAndSerialNumbersStay) {
     OnlyProgrammers({1});
     form->CheckBoxSN->setChecked(true);
-    form->SNEdit1->setText(QStringLiteral("0x00000100"));
+    form->SNEdit2->setText(QStringLiteral("0x00000100"));
     form->GainEdit->setText(QStringLiteral("0x03"));
     form->AddrEdit->setText(QStringLiteral("0x00003000"));  // past the image
     for (uint32_t run = 1; run <= 2; ++run) {
@@ -97,8 +98,8 @@ TEST_F(AutoSequenceTest, OnlineCounterAndFirstSerialNumberMoveOnWithEverySuccess
         ASSERT_TRUE(WaitIdle()) << Log();
         EXPECT_EQ(ResultCounters.OnlineCounter, run);
         EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：%1").arg(run));
-        // The collection takes the first value from its field again each time.
-        EXPECT_EQ(ProductionSettings.SerialValue[1], 0x103u);
+        EXPECT_EQ(ProductionSettings.SerialValue[2], 0x100u);
+        EXPECT_EQ(form->SNEdit2->text(), QStringLiteral("0x00000100"));
     }
     for (int s : {0, 2, 3}) EXPECT_EQ(sim->Port(s)->PacketsReceived(), 1);
 }
@@ -110,13 +111,17 @@ TEST_F(AutoSequenceTest, SerialNumberBytesOnTheChipAreSkippedByTheVerify) {
     form->AutoSpdBtn->click();
     ASSERT_TRUE(WaitIdle()) << Log();
     EXPECT_TRUE(dialogs.shown.empty());
+    // Each chip holds its own programmer's number, least significant byte first.
+    const Bytes serials[] = {{0x44, 0x33, 0x22, 0x11},
+                             {0x00, 0x00, 0x00, 0x40},
+                             {0x00, 0x00, 0x00, 0x80},
+                             {0x00, 0x00, 0x00, 0xC0}};
     for (int s = 0; s < kPorts; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
         Bytes expected = kImage;
         expected.resize(64 * 1024, 0xFF);
-        const Bytes serial = {0x44, 0x33, 0x22, 0x11};
-        std::copy(serial.begin(), serial.end(), expected.begin() + 0x1FF0);
+        std::copy(serials[s].begin(), serials[s].end(), expected.begin() + 0x1FF0);
         EXPECT_EQ(ChipFlash(s, 64 * 1024), expected);
     }
     // The image itself keeps its bytes.

@@ -22,7 +22,9 @@
 #include "console/SetRdAddr.h"
 #include "link/TVxCmdChkKVQ.h"
 #include "platform/TComm.h"
+#include "platform/TRadioGroup.h"
 #include "platform/TSpinEdit.h"
+#include "target/HCxCfgSet.h"
 #include "target/InfoLog.h"
 
 namespace {
@@ -304,6 +306,48 @@ TEST_F(CommandsTest, DownloadOfAnEighteenKiBModel) {
         EXPECT_FALSE(Red(Gauge(s)));
         EXPECT_EQ(SlotState[s].SlotOperation, opIdentified);
     }
+}
+
+// Write Option Byte sends the sum of the bytes it writes, computed as a download computes
+// it: after an option-byte file load, and after a protection change in the dialog.
+TEST_F(CommandsTest, WriteOptionBytesCarriesTheSumOfTheBytesItWrites) {
+    ChooseChip(QStringLiteral("HC32F460PETB"));
+    OnlyProgrammers({0});
+    const auto writeOptionBytes = [this](const char* what) {
+        SCOPED_TRACE(what);
+        const Bytes before(TargetImages.OptionBytes.begin(),
+                           TargetImages.OptionBytes.begin() + 128);
+        form->SpdBtnWrtOPB->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        const auto& written = sim->Port(0)->Chip().OptionBytes;
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), before.begin()));
+        uint16_t sum = written[0];
+        for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + written[i]);
+        const QByteArray p = sim->Port(0)->LastPacket();
+        ASSERT_EQ(p.size(), 8 + 0xC0 + 2);
+        const auto word = [&p](int at) {
+            return uint16_t(uint8_t(p[at]) | uint8_t(p[at + 1]) << 8);
+        };
+        EXPECT_EQ(uint8_t(p[0]), CmdChipOp);
+        EXPECT_EQ(word(8 + 58), sum);  // OptSum
+        EXPECT_EQ(word(8 + 56), sum ^ 0xFFFF);
+        EXPECT_EQ(ImageChecksums.OptSum, sum);
+    };
+
+    const QString file = folder() + QStringLiteral("opt.bin");
+    const Bytes opt = Pattern(128, 0x31);
+    WriteFileBytes(file, QByteArray(reinterpret_cast<const char*>(opt.data()), 128));
+    form->LoadOptionByteFile(file);
+    writeOptionBytes("option-byte file");
+
+    dialogs.forms.push_back([](QDialog&) {
+        HC32xOptSetFrm->RadioGroupROP->SetItemIndex(1);
+        HC32xOptSetFrm->ChkBoxEnCryp->setChecked(false);
+        HC32xOptSetFrm->BitBtnOK->click();
+    });
+    form->ButtonOpt->click();
+    ASSERT_EQ(TargetImages.OptionBytes[0], 0x11);  // the level 1 marker
+    writeOptionBytes("protection level 1");
 }
 
 TEST_F(CommandsTest, ProgramVerifyAndReadChipMemoryGiveBackTheImage) {

@@ -203,6 +203,31 @@ TEST_F(PacketTest, SerialNumberPatchGoesIntoItsBlockOnly) {
     }
 }
 
+// Programmer k writes serial number k: its program packets patch it in and its
+// configuration download carries it; the image keeps what it held.
+TEST_F(PacketTest, EachSlotSendsItsOwnSerialNumber) {
+    ProductionSettings.SerialOn = 0x0F;
+    ProductionSettings.SerialAddr = 8 * 1024 + 16;
+    ProductionSettings.SerialValue = {0, 0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+    const Bytes imageBefore = ImageAt(8 * 1024, 4096);
+    const Bytes expected[] = {{0x44, 0x33, 0x22, 0x11},
+                              {0x88, 0x77, 0x66, 0x55},
+                              {0xCC, 0xBB, 0xAA, 0x99},
+                              {0x00, 0xFF, 0xEE, 0xDD}};
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        SendProgramPacket(CmdProgramBlock, 8, slot);
+        EXPECT_EQ(Part(Sent(slot), 72 + 16, 4), expected[slot]);
+
+        SendDownloadConfig(CmdDownloadConfig, 0, slot);
+        Bytes record = Part(Sent(slot), 8, kConfigRecordSize);
+        ConfigMask(record.data(), kConfigRecordSize, 0);
+        EXPECT_EQ(Part(record, 0x4C, 4), expected[slot]);
+        EXPECT_EQ(Word(record, 0x1FC), CalcCrc16(record.data(), 0, 0x1FB));
+    }
+    EXPECT_EQ(ImageAt(8 * 1024, 4096), imageBefore);
+}
+
 TEST_F(PacketTest, ImageBlocksComeFromTheirKibAndPastTheImageAsErasedFlash) {
     const struct {
         uint16_t block;

@@ -392,6 +392,47 @@ TEST_F(PrjCommandsTest, OtpProjectShowsTheOtpControlsAndAPlainOneHidesThem) {
     EXPECT_FALSE(OtpTabShown());
 }
 
+// A project keeps its data-area bytes through load and save whether or not the chip marks
+// them as OTP: every byte and its count reach the file again.
+TEST_F(PrjCommandsTest, DataAreaBytesSurviveLoadAndSaveAgain) {
+    const struct {
+        const char* what;
+        uint8_t hasOtp;
+    } cases[] = {{"OTP data", 0x80}, {"data area without OTP", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
+        OpenObjectFile(QStringLiteral("fw.hex"));
+        // Only a project carries a data area; this one is made with the records set by hand.
+        ChipParams.ChipHasOtp = c.hasOtp;
+        ChipParams.DataAreaSize = 520;
+        ChipParams.DataAreaStartAddr = 0x0C00;
+        for (uint32_t i = 0; i < 520; ++i) TargetImages.DataAreaImage[i] = uint8_t(i * 7 + 3);
+        const std::vector<uint8_t> data(TargetImages.DataAreaImage.begin(),
+                                        TargetImages.DataAreaImage.begin() + 520);
+        SaveAs(QStringLiteral("first.tvj"));
+
+        for (const char* name : {"first.tvj", "again.tvj"}) {
+            SCOPED_TRACE(name);
+            Restart();
+            Load(QLatin1String(name));
+            ASSERT_EQ(ChipParams.DataAreaSize, 520);
+            EXPECT_EQ(ChipParams.ChipHasOtp, c.hasOtp);
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), TargetImages.DataAreaImage.begin()));
+            EXPECT_TRUE(OtpTabShown());
+            EXPECT_EQ(form->EEPDataViewModel->Rows(), 32u);
+            SaveAs(QStringLiteral("again.tvj"));
+            const QByteArray b = ReadFile(folder() + QStringLiteral("again.tvj"));
+            const Layout l{U32(b, kPrjFlashBytesAt) / 1024, 520};
+            ASSERT_EQ(uint32_t(b.size()), l.FileSize());
+            EXPECT_EQ(U16(b, kPrjDataAreaSizeAt), 520);
+            EXPECT_EQ(U16(b, l.EepTag() + 3), 520);
+            EXPECT_EQ(DecodeSection(b, l.EepTag() + 5, 520, true), data);
+        }
+    }
+}
+
 TEST_F(PrjCommandsTest, FileNamesOfTheSaveDialog) {
     ChooseInChipDialog(5, QStringLiteral("HC32L072PATA"));
     OpenObjectFile(QStringLiteral("fw.hex"));

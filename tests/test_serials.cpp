@@ -7,6 +7,7 @@
 #include <set>
 
 #include "console/HexViewModel.h"
+#include "link/HdlQLxComRT.h"
 #include "platform/HexText.h"
 #include "support/MainFixture.h"
 #include "target/Defin2QLx.h"
@@ -203,40 +204,41 @@ TEST_F(SerialsTest, NegatedSumAfterTheWrite) {
     }
 }
 
-TEST_F(SerialsTest, AdvanceMovesAllFourByTheStep) {
+// Programmer k's good chip moves number k on by one step, shown in the display form of
+// the moment; the other numbers stay. Values wrap at 32 bits.
+TEST_F(SerialsTest, AdvanceMovesOnlyTheProgrammersOwnNumber) {
     SerialsWrittenByProgram();
     form->GainEdit->setText(QStringLiteral("0x10"));
     form->CollectCtrlSettings();
-    form->AdvanceSerialNumbers();
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000010", "0x40000010", "0x80000010", "0xC0000010"}));
-    form->AdvanceSerialNumbers();
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000020", "0x40000020", "0x80000020", "0xC0000020"}));
-    EXPECT_EQ(ProductionSettings.SerialValue[4], 0xC0000020u);
+    form->AdvanceSerialNumbers(2);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000000", "0x40000000", "0x80000010", "0xC0000000"}));
+    form->AdvanceSerialNumbers(0);
+    form->AdvanceSerialNumbers(2);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000010", "0x40000000", "0x80000020", "0xC0000000"}));
+    EXPECT_EQ(ProductionSettings.SerialValue,
+              (std::array<uint32_t, 5>{0, 0x10, 0x40000000, 0x80000020, 0xC0000000}));
 
-    // Shown in the display form of the moment; values wrap at 32 bits.
     form->ChkBoxSNDP->setChecked(true);
     ProductionSettings.SerialValue = {0, 0xFFFFFFF8, 1, 0x7FFFFFFF, 0xFFFFFFFF};
-    form->AdvanceSerialNumbers();
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) form->AdvanceSerialNumbers(slot);
     EXPECT_EQ(EditTexts(), (QStringList{"8", "17", "2147483663", "15"}));
-}
-
-// A good chip: the link adds the step to the first value, then the advance adds it to all
-// four, so the first moves on by two steps and the others by one.
-TEST_F(SerialsTest, EachGoodChipMovesTheFirstNumberTwice) {
-    SerialsWrittenByProgram();
-    form->CollectCtrlSettings();
-    const auto goodChip = [] {
-        ProductionSettings.SerialValue[1] += ProductionSettings.SerialStep;
-        TavrinKVQxFRM->AdvanceSerialNumbers();
-    };
-    goodChip();
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000002", "0x40000001", "0x80000001", "0xC0000001"}));
-    goodChip();
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000004", "0x40000002", "0x80000002", "0xC0000002"}));
     // The next command takes the values from the edits.
     form->CollectCtrlSettings();
-    EXPECT_EQ(ProductionSettings.SerialValue[1], 4u);
-    EXPECT_EQ(ProductionSettings.SerialValue[2], 0x40000002u);
+    EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 8, 17, 0x8000000F, 15}));
+}
+
+// The end of a good automatic sequence on programmer k moves number k on by one step: the
+// first number no more often than the others.
+TEST_F(SerialsTest, EachGoodChipMovesItsProgrammersNumberOnce) {
+    SerialsWrittenByProgram();
+    form->CollectCtrlSettings();
+    ReportProgrammingSuccess(0);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000000", "0x80000000", "0xC0000000"}));
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) ReportProgrammingSuccess(slot);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000002", "0x40000001", "0x80000001", "0xC0000001"}));
+    form->CollectCtrlSettings();
+    EXPECT_EQ(ProductionSettings.SerialValue[1], 2u);
+    EXPECT_EQ(ProductionSettings.SerialValue[2], 0x40000001u);
 }
 
 TEST_F(SerialsTest, NoAdvanceUnlessBothBoxesTicked) {
@@ -249,7 +251,7 @@ TEST_F(SerialsTest, NoAdvanceUnlessBothBoxesTicked) {
         form->ChkBoxPCSN->setChecked(c.writtenByProgram);
         ProductionSettings.SerialStep = 1;
         ProductionSettings.SerialValue = {0, 5, 6, 7, 8};
-        form->AdvanceSerialNumbers();
+        for (uint8_t slot = 0; slot < kSlotCount; ++slot) ReportProgrammingSuccess(slot);
         EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 5, 6, 7, 8}));
         EXPECT_EQ(EditTexts(), QStringList(std::begin(kStartTexts), std::end(kStartTexts)));
     }

@@ -1,12 +1,13 @@
 // Serial numbers from the window's commands against simulated programmers: the image
-// write before programming only with the online option, and the advance after every
-// programmer's good chip.
+// write before programming only with the online option, each programmer writing its own
+// number, and the advance of that number after the programmer's good chip.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include "OperationsFixture.h"
 #include "console/HexViewModel.h"
+#include "link/TVxCmdChkKVQ.h"
 #include "platform/HexText.h"
 #include "target/TVxParseFileX.h"
 
@@ -31,6 +32,19 @@ class SerialsOnlineTest : public OperationsFixture {
     QStringList EditTexts() const {
         return {form->SNEdit1->text(), form->SNEdit2->text(), form->SNEdit3->text(),
                 form->SNEdit4->text()};
+    }
+    void SetEditTexts(const QStringList& texts) {
+        QLineEdit* edits[] = {form->SNEdit1, form->SNEdit2, form->SNEdit3, form->SNEdit4};
+        for (int i = 0; i < 4; ++i) edits[i]->setText(texts[i]);
+    }
+    // The four serial bytes on the chip of a programmer.
+    Bytes ChipSerial(int slot) const {
+        const Bytes flash = ChipFlash(slot, kSerialIndex + 4);
+        return Bytes(flash.begin() + kSerialIndex, flash.end());
+    }
+    // The program packets carry a number least significant byte first.
+    static Bytes LowByteFirst(uint32_t value) {
+        return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     }
     static Bytes ImageAt(uint32_t index, size_t count) {
         const auto at = TargetImages.FlashImage.begin() + index;
@@ -60,6 +74,7 @@ TEST_F(SerialsOnlineTest, ProgramCommandWritesTheImageOnlyWithOnlineSerials) {
     EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("Main Flash ACC AccChkSum")));
     EXPECT_EQ(ChipFlash(0, 64 * 1024), onChip);
 
+    // The image takes the first number; programmer 2 writes its own.
     form->ChkBoxPCSN->setChecked(true);
     OnlyProgrammers({1});
     form->SpdBtnProg->click();
@@ -70,32 +85,82 @@ TEST_F(SerialsOnlineTest, ProgramCommandWritesTheImageOnlyWithOnlineSerials) {
         NegatedAcc16(CalcAccSum(TargetImages.FlashImage.data(), 0, ImageRanges.ValidEndAddr));
     EXPECT_EQ(ImageChecksums.FlashSum16, negated);
     EXPECT_TRUE(Logged(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(negated, 8))) << Log();
+    const Bytes second = LowByteFirst(0x40000000);
+    std::copy(second.begin(), second.end(), onChip.begin() + kSerialIndex);
     EXPECT_EQ(ChipFlash(1, 64 * 1024), onChip);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-// One number is written for all programmers; each good chip then moves the first number on
-// by two steps and the others by one.
-TEST_F(SerialsOnlineTest, AutomaticSequenceAdvancesOncePerGoodChip) {
+// Four programmers, four numbers: each chip holds its own programmer's number, each good
+// chip moves that number on by one step, and the image keeps the first programmer's.
+TEST_F(SerialsOnlineTest, EachProgrammerWritesAndAdvancesItsOwnNumber) {
     form->ChkBoxPCSN->setChecked(true);
-    form->SNEdit1->setText(QStringLiteral("0x00000100"));
+    SetEditTexts({"0x00000100", "0x00000200", "0x00000300", "0x00000400"});
     form->GainEdit->setText(QStringLiteral("0x03"));
-    OnlyProgrammers({0, 1, 2});
+    for (uint32_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < kPorts; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            EXPECT_EQ(ChipSerial(s), LowByteFirst(0x100 * (s + 1) + 3 * run));
+        }
+        const uint32_t first = 0x100 + 3 * run;  // big-endian in the image, as ticked
+        EXPECT_EQ(ImageAt(kSerialIndex, 4), (Bytes{0, 0, uint8_t(first >> 8), uint8_t(first)}));
+        QStringList next;
+        for (uint32_t k = 1; k <= 4; ++k) next << Hex0x(0x100 * k + 3 * (run + 1), 8);
+        EXPECT_EQ(EditTexts(), next);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
 
+// Decimal display, the number wrapping at 32 bits, and the numbers of idle programmers
+// left as they were.
+TEST_F(SerialsOnlineTest, DecimalNumbersOfTheProgrammersThatRan) {
+    form->ChkBoxPCSN->setChecked(true);
+    form->ChkBoxSNDP->setChecked(true);
+    SetEditTexts({"256", "512", "768", "4294967295"});
+    OnlyProgrammers({1, 3});
     form->AutoSpdBtn->click();
     ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_EQ(LogTexts().count(QStringLiteral("C1: Programming Success!")) +
-                  LogTexts().count(QStringLiteral("C2: Programming Success!")) +
-                  LogTexts().count(QStringLiteral("C3: Programming Success!")),
-              3)
-        << Log();
-    EXPECT_EQ(ImageAt(kSerialIndex, 4), (Bytes{0x00, 0x00, 0x01, 0x00}));
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000112", "0x40000009", "0x80000009", "0xC0000009"}));
+    EXPECT_EQ(ChipSerial(1), LowByteFirst(512));
+    EXPECT_EQ(ChipSerial(3), LowByteFirst(0xFFFFFFFF));
+    EXPECT_EQ(EditTexts(), (QStringList{"256", "513", "768", "0"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
 
-    // The next run starts from what the window shows.
+// A chip that fails at its last step keeps its programmer's number for the next chip.
+TEST_F(SerialsOnlineTest, AFailedChipLeavesItsProgrammersNumber) {
+    form->ChkBoxPCSN->setChecked(true);
+    form->ChkBoxEnROP->setChecked(true);  // the sequence ends with the option bytes
+    sim->Port(2)->SetResultFor({CmdChipOp, SubWriteOptionBytes}, ResOptionByteWriteError);
     form->AutoSpdBtn->click();
     ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_EQ(ImageAt(kSerialIndex, 4), (Bytes{0x00, 0x00, 0x01, 0x12}));
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000124", "0x40000012", "0x80000012", "0xC0000012"}));
+    EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("写Option Byte出错！"));
+    EXPECT_EQ(ChipSerial(2), LowByteFirst(0x80000000));
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000000", "0xC0000001"}));
+
+    sim->Port(2)->ClearFaults();
+    OnlyProgrammers({2});
+    form->AutoSpdBtn->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("Programming Success!"));
+    EXPECT_EQ(ChipSerial(2), LowByteFirst(0x80000000));
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000001", "0xC0000001"}));
+}
+
+// The configuration record that a download leaves on programmer k carries number k.
+TEST_F(SerialsOnlineTest, DownloadGivesEachProgrammerItsOwnNumber) {
+    SetEditTexts({"0x11111111", "0x22222222", "0x33333333", "0x44444444"});
+    form->SpdBtnDownLoad->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(s);
+        const TSimStore& store = sim->Port(s)->Store();
+        ASSERT_TRUE(store.ConfigLoaded);
+        EXPECT_EQ(Bytes(store.ConfigRecord.begin() + 0x4C, store.ConfigRecord.begin() + 0x50),
+                  LowByteFirst(0x11111111u * (s + 1)));
+    }
     EXPECT_TRUE(dialogs.shown.empty());
 }
