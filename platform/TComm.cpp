@@ -2,12 +2,15 @@
 
 #include <poll.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
 #include "platform/Errors.h"
 
-TComm::TComm(QObject* parent) : QObject(parent) {
+TComm::TComm(QObject* parent) : QObject(parent), port_(this) {
     connect(&port_, &QSerialPort::readyRead, this, &TComm::ReadAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &TComm::HandleError);
 }
@@ -29,7 +32,8 @@ void TComm::OpenPort() {
     port_.setStopBits(QSerialPort::TwoStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        throw ECommsError(QStringLiteral("Error opening serial port:%1").arg(CommName));
+        throw ECommsError(
+            QStringLiteral("Error opening serial port:%1 (%2)").arg(CommName, OpenErrorReason()));
     }
     hangupPending_ = false;
     // A pseudo-terminal refuses the modem lines; that refusal is of no concern.
@@ -55,6 +59,14 @@ void TComm::SendPending() {
     }
 }
 
+// The system's reason as QSerialPort gives it ("Permission denied"), else errno's text.
+QString TComm::OpenErrorReason() const {
+    const int code = errno;
+    const QString reason = port_.errorString();
+    if (!reason.isEmpty() && port_.error() != QSerialPort::NoError) return reason;
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 quintptr TComm::PortHandle() const {
     return port_.isOpen() ? static_cast<quintptr>(port_.handle()) + 1 : 0;
 }
@@ -62,6 +74,9 @@ quintptr TComm::PortHandle() const {
 bool TComm::WritePortData(const uint8_t* buffer, uint32_t count) {
     if (!port_.isOpen() || hangupPending_ || count == 0) return false;
     const qint64 n = port_.write(reinterpret_cast<const char*>(buffer), count);
+    // QSerialPort would hand the bytes to the device on a later turn of the event loop,
+    // behind the repaints that the handler caused; the programmer waits for them now.
+    port_.flush();
     return n == static_cast<qint64>(count);
 }
 

@@ -20,14 +20,15 @@ class TComm : public QObject {
     // The port name, set before opening ("ttyUSB0", "/dev/ttyUSB0", "/dev/pts/3").
     QString CommName;
 
-    // Opens CommName; raises ECommsError "Error opening serial port:%s" on failure.
+    // Opens CommName; raises ECommsError "Error opening serial port:%s (%s)" with the
+    // name and the system's reason on failure.
     void OpenPort();
     // Sends what is still queued, then closes the port; nothing on a closed port.
     void ClosePort();
     // Non-zero while the port is open.
     quintptr PortHandle() const;
-    // Queues the bytes for sending (they are copied); false when the port is closed or
-    // refuses them.
+    // Hands the bytes to the device at once (what it cannot take yet stays queued);
+    // false when the port is closed or refuses them.
     bool WritePortData(const uint8_t* buffer, uint32_t count);
 
     // The device path that CommName stands for: a name without '/' lies in /dev.
@@ -43,6 +44,7 @@ class TComm : public QObject {
 
   private:
     void SendPending();
+    QString OpenErrorReason() const;
     void ReadAvailable();
     void DeliverChunks();
     void HandleError(QSerialPort::SerialPortError error);
@@ -50,7 +52,7 @@ class TComm : public QObject {
     void ScheduleHangup();
     void HangUp();
 
-    QSerialPort port_;
+    QSerialPort port_;  // a child of the component, so that findChild reaches it
     bool deliveryQueued_ = false;
     bool hangupPending_ = false;
 };

@@ -11,14 +11,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/TComm.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -248,15 +251,32 @@ TEST(TComm, WritesToAClosedPortAreRefused) {
     ::close(slave);
 }
 
-TEST(TComm, OpenErrorNamesThePort) {
-    for (const char* name : {"ttyNoSuchPort7", "/dev/ttyNoSuchPort7", "/nonexistent/port"}) {
+// The open error names the port as written and gives the system's reason.
+TEST(TComm, OpenErrorNamesThePortAndTheReason) {
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(QStringLiteral("not-a-tty"));
+    QFile file(plainFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
+        {QStringLiteral("/dev/ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
+        {QStringLiteral("/nonexistent/port"), QStringLiteral("No such file or directory")},
+        {plainFile, QStringLiteral("Inappropriate ioctl for device")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         TComm comm;
-        comm.CommName = QString::fromLatin1(name);
+        comm.CommName = c.name;
         try {
             comm.OpenPort();
-            ADD_FAILURE() << name << " opened";
+            ADD_FAILURE() << "opened";
         } catch (const ECommsError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Error opening serial port:") + name);
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Error opening serial port:%1 (%2)").arg(c.name, c.reason));
         }
         EXPECT_EQ(comm.PortHandle(), 0u);
     }
