@@ -178,13 +178,13 @@ void ExpectBlock(const Bytes& p, int j, uint8_t count, const Bytes& image) {
 
 // Blocks go from 0x2000 while below the end address, one per answer whatever its code;
 // the reset follows the last answer and the slot ends identified and idle. The block count
-// is the signed distance from the base in blocks, plus one; packets carry its low byte.
+// is the distance from the base in whole blocks, plus one; packets carry its low byte.
 TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
     const struct {
         uint16_t end;
         int blocks;
         uint16_t count;
-    } cases[] = {{0x6000, 16, 17}, {0x2000, 1, 1}, {0x1E00, 1, 1}, {0x1000, 1, 0xFFFD}};
+    } cases[] = {{0x6000, 16, 17}, {0x2001, 1, 1}, {0x2400, 1, 2}, {0x2401, 2, 2}};
     const uint8_t codes[] = {ResOk, ResBadCheck, ResCmdError};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
