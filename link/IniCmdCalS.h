@@ -14,3 +14,16 @@ void StartOperationSlot1(uint16_t GaugeMax);
 void StopOperationSlot(bool Failed, uint8_t Slot);
 // One tick of the main window's 10 ms timer over the four slots.
 void TickSlotTimeouts();
+
+// While it lives, the slot's time-out does not run: an answer handler waits for the
+// operator, not for the programmer.
+class TSlotTimeoutHold {
+  public:
+    explicit TSlotTimeoutHold(uint8_t Slot);
+    ~TSlotTimeoutHold();
+    TSlotTimeoutHold(const TSlotTimeoutHold&) = delete;
+    TSlotTimeoutHold& operator=(const TSlotTimeoutHold&) = delete;
+
+  private:
+    uint8_t slot_;
+};

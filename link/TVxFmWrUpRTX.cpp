@@ -153,6 +153,9 @@ void HandleFirmwareBlockAnswer(uint8_t, uint8_t Slot) {
     TSlotState& s = SlotState[Slot];
     if (UpgradeLoad[Slot] != LoadCount && FirmwareFile.FirmwareFileOk == 0) {
         // The buffer was loaded again meanwhile and holds no good image now.
+        AddSlotInfo(QStringLiteral("Firmware file %1 is not good any more!")
+                        .arg(QString::fromLatin1(kFwFileName)),
+                    Slot);
         EndSlotOperation(1, Slot);
         return;
     }

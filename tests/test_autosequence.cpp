@@ -179,6 +179,10 @@ TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsByItsTimeOut) {
     })) << Log();
     ASSERT_EQ(SlotState[3].SlotBusy, 1);
     EXPECT_EQ(SlotState[3].SlotOperation, opProgram);
+    // One line names the programmer and its port.
+    const QString lost = QStringLiteral("C4: Port hung up! Programmer 4 (%1) dropped.")
+                             .arg(sim->Port(3)->DevicePath());
+    EXPECT_EQ(LogTexts().count(lost), 1) << Log();
     Tick(1000);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("芯片 4 ：操作超时！")));
     EXPECT_EQ(SlotState[3].SlotOperation, opIdle);
