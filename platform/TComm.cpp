@@ -10,7 +10,9 @@
 
 #include "platform/Errors.h"
 
-TComm::TComm(QObject* parent) : QObject(parent), port_(this) {
+TComm::TComm(QObject* parent) : QObject(parent), port_(this), nestedDelivery_(this) {
+    nestedDelivery_.setInterval(kNestedDeliveryMs);
+    connect(&nestedDelivery_, &QTimer::timeout, this, &TComm::DeliverChunks);
     connect(&port_, &QSerialPort::readyRead, this, &TComm::ReadAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &TComm::HandleError);
 }
@@ -80,17 +82,25 @@ bool TComm::WritePortData(const uint8_t* buffer, uint32_t count) {
     return n == static_cast<qint64>(count);
 }
 
-// QSerialPort does not emit readyRead again while a readyRead handler runs, so a handler
-// that opens a modal dialog would hold back the port's further bytes until it returns.
-// The chunks are therefore handed on from an event of their own.
+// The chunks are handed on as soon as they are read, so that the answer's handler writes
+// the next packet without another turn of the event loop (whose poll of the terminals may
+// wait for the kernel, and whose repaints come first). QSerialPort does not emit readyRead
+// again while a readyRead handler runs: while a handler waits in a modal dialog, a timer
+// hands on what the port reads meanwhile.
 void TComm::ReadAvailable() {
-    if (deliveryQueued_) return;
-    deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, &TComm::DeliverChunks, Qt::QueuedConnection);
+    if (deliveryDepth_ == 0) DeliverChunks();
 }
 
 void TComm::DeliverChunks() {
-    deliveryQueued_ = false;
+    struct TDepth {
+        TComm& comm;
+        explicit TDepth(TComm& c) : comm(c) {
+            if (comm.deliveryDepth_++ == 0) comm.nestedDelivery_.start();
+        }
+        ~TDepth() {
+            if (--comm.deliveryDepth_ == 0) comm.nestedDelivery_.stop();
+        }
+    } depth(*this);
     uint8_t chunk[kMaxChunk];
     while (port_.isOpen() && port_.bytesAvailable() > 0) {
         const qint64 n = port_.read(reinterpret_cast<char*>(chunk), kMaxChunk);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class TComm : public QObject {
@@ -13,6 +14,8 @@ class TComm : public QObject {
     static constexpr int kMaxChunk = 2048;
     // How long a close waits for queued bytes to go out.
     static constexpr int kCloseWriteWaitMs = 2000;
+    // How often bytes are handed on while a receive handler waits in a nested loop.
+    static constexpr int kNestedDeliveryMs = 5;
 
     explicit TComm(QObject* parent = nullptr);
     ~TComm() override;
@@ -52,7 +55,8 @@ class TComm : public QObject {
     void ScheduleHangup();
     void HangUp();
 
-    QSerialPort port_;  // a child of the component, so that findChild reaches it
-    bool deliveryQueued_ = false;
+    QSerialPort port_;       // a child of the component, so that findChild reaches it
+    QTimer nestedDelivery_;  // runs while a receive handler waits in a nested loop
+    int deliveryDepth_ = 0;
     bool hangupPending_ = false;
 };

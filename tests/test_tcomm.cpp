@@ -204,6 +204,30 @@ TEST_F(PtyTest, ChunksArriveWhileAHandlerWaitsInANestedLoop) {
     EXPECT_EQ(received, (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
+// A reply written while the answer is handled reaches the device at once, before the
+// event loop turns again (it would otherwise wait behind whatever that turn does first).
+TEST_F(PtyTest, ReplyWrittenInTheReceiveHandlerGoesOutAtOnce) {
+    comm.OpenPort();
+    const Bytes reply = Pattern(2100, 4);  // a program block's frame is about this long
+    Bytes seenInHandler;
+    QObject::connect(&comm, &TComm::OnReceiveData, [&](const uint8_t*, uint16_t) {
+        if (!seenInHandler.empty()) return;
+        ASSERT_TRUE(comm.WritePortData(reply.data(), static_cast<uint32_t>(reply.size())));
+        QElapsedTimer t;
+        t.start();
+        while (seenInHandler.size() < reply.size() && t.elapsed() < 2000) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 50) <= 0) continue;
+            uint8_t buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) seenInHandler.insert(seenInHandler.end(), buf, buf + n);
+        }
+    });
+    WriteMaster({0xC0, 0x01, 0xC0});
+    ASSERT_TRUE(WaitFor([&] { return !seenInHandler.empty(); }));
+    EXPECT_EQ(seenInHandler, reply);
+}
+
 TEST_F(PtyTest, FarEndClosingHangsUpOnce) {
     comm.OpenPort();
     QSignalSpy hangups(&comm, &TComm::OnRequestHangup);
