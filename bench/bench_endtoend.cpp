@@ -252,7 +252,7 @@ void BM_DownloadProgramVerify512KiBOnFour(benchmark::State& state) {
     }
     form->FormShow();
     TimeReception(*form);
-    TEventWatch paints(*form);
+    TEventWatch watch(*form);
     const auto searchEnd = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < searchEnd &&
            !std::all_of(SlotState.begin(), SlotState.begin() + kPorts,
@@ -297,7 +297,7 @@ void BM_DownloadProgramVerify512KiBOnFour(benchmark::State& state) {
     ok = ok && count("下载操作成功!") == kPorts && count("编程操作成功!") == kPorts &&
          count("Flash数据校验成功!") == kPorts;
     if (!ok) state.SkipWithError("the run did not end with the image on every chip");
-    if (paints.logPaints == 0 || paints.gaugePaints == 0) {
+    if (watch.logPaints == 0 || watch.gaugePaints == 0) {
         state.SkipWithError("the window did not paint its log and gauges");
     }
 
@@ -306,8 +306,8 @@ void BM_DownloadProgramVerify512KiBOnFour(benchmark::State& state) {
     state.counters["answer_to_next_p50_us"] = Percentile(answerDelaysUs, 0.50);
     state.counters["answer_to_next_p99_us"] = Percentile(answerDelaysUs, 0.99);
     state.counters["answer_to_next_max_us"] = Percentile(answerDelaysUs, 1.0);
-    state.counters["log_paints"] = paints.logPaints;
-    state.counters["gauge_paints"] = paints.gaugePaints;
+    state.counters["log_paints"] = watch.logPaints;
+    state.counters["gauge_paints"] = watch.gaugePaints;
 
     form.reset();
     AboutForm = nullptr;

@@ -7,6 +7,7 @@
 // Ticks give that time-out and gauge maximum. The caller sets SlotOperation first.
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot);
 // Ends an operation: Failed 0 is success (gauge blue), any other value failure (red).
+// A firmware upgrade that ends failed, here or by its time-out, forgets its programmer.
 void EndSlotOperation(uint8_t Failed, uint8_t Slot);
 // Start of the OTP read on slot 0: drops pending received bytes.
 void StartOperationSlot1(uint16_t GaugeMax);
