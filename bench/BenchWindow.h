@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QString>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -74,8 +75,8 @@ inline QString WriteImageFile(const QString& folder, uint32_t bytes) {
 }
 
 // The main window with the dialogs that start-up creates, its program folder the given one
-// (with "ConfigTvk.ini" naming the simulated ports), shown and started up; the programmers
-// have answered the device search when Connected() holds.
+// (with "ConfigTvk.ini" naming the simulated ports), shown, exposed and started up; the
+// programmers have answered the device search when Connected() holds.
 class TBenchWindow {
   public:
     TBenchWindow(const QString& folder, int ports) : ports_(ports) {
@@ -87,11 +88,13 @@ class TBenchWindow {
         HC32xOptSetFrm = new THC32xOptSetFrm(form.get());
         form->resize(1366, 768);
         form->show();
-        form->FormShow();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end && !Connected()) {
+        // Painting as on a screen: start up only once the window can be drawn.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(form->windowHandle() && form->windowHandle()->isExposed()) &&
+               std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        form->FormShow();
     }
     ~TBenchWindow() {
         form.reset();
@@ -103,6 +106,15 @@ class TBenchWindow {
     }
     TBenchWindow(const TBenchWindow&) = delete;
     TBenchWindow& operator=(const TBenchWindow&) = delete;
+
+    // Runs events until every programmer has answered the device search, at most 10 s.
+    bool WaitConnected() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end && !Connected()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return Connected();
+    }
 
     bool Connected() const {
         return std::all_of(SlotState.begin(), SlotState.begin() + ports_,

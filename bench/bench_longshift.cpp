@@ -69,6 +69,7 @@ void BM_AutoSequencesOnFour(benchmark::State& state) {
     sim.WriteIni(dir + QStringLiteral("ConfigTvk.ini"));
     bench::TBenchWindow window(dir, kPorts);
     TTavrinKVQxFRM* form = window.form.get();
+    window.WaitConnected();
     window.ChooseChip(kSeriesF0x0, kChip);
     form->LoadObjectFile(bench::WriteImageFile(dir, kImageBytes));
     bench::RunUntilIdle();

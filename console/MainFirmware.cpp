@@ -5,6 +5,7 @@
 #include "link/TVxCmdTxKVQ.h"
 #include "link/TVxFmWrUpRTX.h"
 #include "platform/Dialogs.h"
+#include "platform/TComm.h"
 #include "target/Defin2QLx.h"
 
 void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
@@ -20,9 +21,12 @@ void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
         Dialogs::Message(QStringLiteral("No Device is Connected!"));
         return;
     }
-    // Every slot, whatever its state: a programmer that still runs an older firmware may
-    // not have identified itself.
+    // Every slot with an open port, identified or not: a programmer that still runs an
+    // older firmware may not have identified itself. A slot without a port has nothing to
+    // upgrade.
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        const TComm* comm = SlotState[slot].SlotComm;
+        if (!comm || comm->PortHandle() == 0) continue;
         SlotState[slot].RxLen = 0;
         StartFirmwareUpgrade(slot);
     }

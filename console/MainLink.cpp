@@ -1,11 +1,13 @@
 // Port list refresh and device search.
 #include <QComboBox>
+#include <QStringList>
 #include <chrono>
 #include <thread>
 
 #include "console/TV2xKVQxMain.h"
 #include "link/ComPortList.h"
 #include "link/IdentDevRT.h"
+#include "platform/Errors.h"
 #include "platform/TComm.h"
 #include "platform/TGauge.h"
 #include "target/Defin2QLx.h"
@@ -35,8 +37,8 @@ void TTavrinKVQxFRM::FreshBtnClick() {
     ListComPorts(ComboBoxCOM);
 }
 
-// A port that cannot be opened raises its error here and ends the search; the slots
-// before it keep their open ports and requests.
+// A port that cannot be opened leaves its slot without a programmer; the later entries
+// are still opened and searched, and the open errors are shown once the search is done.
 void TTavrinKVQxFRM::BitBtnFindDevClick() {
     ComboBoxCOM->clear();
     for (int s = 0; s < kSlotCount; ++s) {
@@ -44,6 +46,7 @@ void TTavrinKVQxFRM::BitBtnFindDevClick() {
         ReleaseSlot(SlotState[s]);
     }
     ListComPorts(ComboBoxCOM);
+    QStringList openErrors;
     for (int k = 0; k < kSlotCount && k < ComboBoxCOM->count(); ++k) {
         AddInfo(QStringLiteral("查找设备%1............").arg(k + 1));
         TSlotState& slot = SlotState[k];
@@ -51,9 +54,15 @@ void TTavrinKVQxFRM::BitBtnFindDevClick() {
         TComm* comm = slot.SlotComm;
         if (!comm) continue;
         comm->CommName = slot.SlotPortName;
-        comm->OpenPort();
+        try {
+            comm->OpenPort();
+        } catch (const ECommsError& e) {
+            openErrors << e.Message();
+            continue;
+        }
         // Blocks without handling events: the answers are taken once the search is done.
         std::this_thread::sleep_for(kOpenSettleTime);
         if (comm->PortHandle() != 0) SendIdentifyRequest(static_cast<uint8_t>(k));
     }
+    if (!openErrors.isEmpty()) throw ECommsError(openErrors.join(QLatin1Char('\n')));
 }

@@ -170,9 +170,23 @@ int64_t VerifyBound() {
     return std::min<int64_t>(bound, kFlashImageSize - 1);
 }
 
-QString MismatchText(uint32_t address, uint8_t image, uint8_t chip) {
-    return QStringLiteral("Chip 1 ：Buffer Address %1 = %2, Chip = %3")
+QString MismatchText(uint8_t Slot, uint32_t address, uint8_t image, uint8_t chip) {
+    return QStringLiteral("Chip %1 ：Buffer Address %2 = %3, Chip = %4")
+        .arg(Slot + 1)
         .arg(Hex0x(address, 8), Hex0x(image, 2), Hex0x(chip, 2));
+}
+
+bool VerifyRuns(uint8_t Slot) {
+    return SlotState[Slot].SlotBusy != 0 && SlotState[Slot].SlotOperation == opVerify;
+}
+
+// One differing byte: logged, then the operator decides (true: go on); meanwhile the
+// slot's time-out stands still.
+bool AskOnMismatch(uint8_t Slot, uint32_t address, uint8_t image, uint8_t chip) {
+    const QString text = MismatchText(Slot, address, image, chip);
+    AddSlotInfo(text, Slot);
+    const TSlotTimeoutHold hold(Slot);
+    return Dialogs::YesAbort(text);
 }
 
 // ---- read at an address ------------------------------------------------------------------
@@ -356,17 +370,17 @@ void VerifyBlock(uint8_t Slot) {
             const uint8_t chipByte = chip[kRowBytes * r + j];
             if (chipByte == image) continue;
             mismatch = true;
-            aborted =
-                !Dialogs::YesAbort(MismatchText(static_cast<uint32_t>(address), image, chipByte));
+            aborted = !AskOnMismatch(Slot, static_cast<uint32_t>(address), image, chipByte) ||
+                      !VerifyRuns(Slot);
         }
     }
     if (!mismatch) {
         NextBlockOrFinish(Slot, SendReadBack, VerifyDone);
         return;
     }
-    // A command may have started another operation on the slot while the dialog was open;
-    // that one is left to run.
-    if (s.SlotBusy && s.SlotOperation != opVerify) return;
+    // The verify may have ended while the dialog was open (a line error, a new search), or
+    // a command may have started another operation on the slot; that one is left to run.
+    if (!VerifyRuns(Slot)) return;
     ShowResult(ResVerifyMismatch, Slot);
 }
 

@@ -2,11 +2,15 @@
 
 #include <QColor>
 
+#include "link/TVxCmdChkKVQ.h"
 #include "platform/TGauge.h"
 #include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
 
 namespace {
+
+// Holds of each slot's time-out (TSlotTimeoutHold); nested boxes may hold it twice.
+int TimeoutHolds[kSlotCount] = {};
 
 void PaintGaugeEnd(TGauge* gauge, bool failed) {
     if (!gauge) return;
@@ -18,6 +22,12 @@ void PaintGaugeEnd(TGauge* gauge, bool failed) {
 bool IsSteppedByTick(uint8_t operation) {
     return operation == opErase || operation == opBlankCheck || operation == opWriteOptionBytes ||
            operation == opReadOptionBytes;
+}
+
+// A programmer whose firmware upgrade failed is half-flashed: no command may start on it
+// until a new search has found it again.
+void ForgetFailedUpgrade(uint8_t slot) {
+    ForgetProgrammer(QStringLiteral("Firmware Upgrade Failed!"), slot);
 }
 
 }  // namespace
@@ -36,10 +46,12 @@ void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
 void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
+    const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed != 0;
     s.SlotBusy = 0;
     s.SlotOperation = opIdentified;
     s.SlotTimeout = 0;
     PaintGaugeEnd(s.SlotGauge, Failed != 0);
+    if (upgradeFailed) ForgetFailedUpgrade(Slot);
 }
 
 void StartOperationSlot1(uint16_t GaugeMax) {
@@ -56,15 +68,17 @@ void StartOperationSlot1(uint16_t GaugeMax) {
 void StopOperationSlot(bool Failed, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
+    const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed;
     s.SlotBusy = 0;
     s.SlotOperation = opIdle;
     PaintGaugeEnd(s.SlotGauge, Failed);
+    if (upgradeFailed) ForgetFailedUpgrade(Slot);
 }
 
 void TickSlotTimeouts() {
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
         TSlotState& s = SlotState[slot];
-        if (!s.SlotBusy) continue;
+        if (!s.SlotBusy || TimeoutHolds[slot] > 0) continue;
         if (IsSteppedByTick(s.SlotOperation) && s.SlotGauge) {
             s.SlotGauge->SetProgress(s.SlotGauge->Progress() + 1);
         }
@@ -75,4 +89,12 @@ void TickSlotTimeouts() {
         AddInfo(QStringLiteral("%1 %2 ：操作超时！").arg(who).arg(slot + 1));
         StopOperationSlot(true, slot);
     }
+}
+
+TSlotTimeoutHold::TSlotTimeoutHold(uint8_t Slot) : slot_(Slot) {
+    if (slot_ < kSlotCount) ++TimeoutHolds[slot_];
+}
+
+TSlotTimeoutHold::~TSlotTimeoutHold() {
+    if (slot_ < kSlotCount) --TimeoutHolds[slot_];
 }

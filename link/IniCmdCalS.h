@@ -7,6 +7,7 @@
 // Ticks give that time-out and gauge maximum. The caller sets SlotOperation first.
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot);
 // Ends an operation: Failed 0 is success (gauge blue), any other value failure (red).
+// A firmware upgrade that ends failed, here or by its time-out, forgets its programmer.
 void EndSlotOperation(uint8_t Failed, uint8_t Slot);
 // Start of the OTP read on slot 0: drops pending received bytes.
 void StartOperationSlot1(uint16_t GaugeMax);
@@ -14,3 +15,16 @@ void StartOperationSlot1(uint16_t GaugeMax);
 void StopOperationSlot(bool Failed, uint8_t Slot);
 // One tick of the main window's 10 ms timer over the four slots.
 void TickSlotTimeouts();
+
+// While it lives, the slot's time-out does not run: an answer handler waits for the
+// operator, not for the programmer.
+class TSlotTimeoutHold {
+  public:
+    explicit TSlotTimeoutHold(uint8_t Slot);
+    ~TSlotTimeoutHold();
+    TSlotTimeoutHold(const TSlotTimeoutHold&) = delete;
+    TSlotTimeoutHold& operator=(const TSlotTimeoutHold&) = delete;
+
+  private:
+    uint8_t slot_;
+};

@@ -6,6 +6,7 @@
 
 #include "link/HdlQLxComRT.h"
 #include "link/IdentDevRT.h"
+#include "link/TVxCmdChkKVQ.h"
 #include "link/TavrinComSX.h"
 #include "platform/TComm.h"
 #include "platform/TGauge.h"
@@ -121,17 +122,19 @@ void SlotReceiveData(int Slot, const uint8_t* Buffer, uint16_t BufferLength) {
     ReceiveSlotChunk(Slot, Buffer, BufferLength, kFrameRoutes);
 }
 
+// The bytes held may hold the broken answer that the operation waits for: the operation
+// ends as failed, so that a late answer finds no operation to go on with.
 void SlotReceiveError(int Slot, uint32_t) {
     if (!ValidSlot(Slot)) return;
     SlotState[Slot].RxLen = 0;
-    SlotState[Slot].SlotBusy = 0;
+    if (SlotState[Slot].SlotBusy) ShowResult(ResCommError, static_cast<uint8_t>(Slot));
 }
 
 void SlotRequestHangup(int Slot) {
     if (!ValidSlot(Slot)) return;
     TSlotState& s = SlotState[Slot];
     if (s.SlotComm) s.SlotComm->ClosePort();
-    s.SlotConnected = 0;
+    ForgetProgrammer(QStringLiteral("Port hung up!"), static_cast<uint8_t>(Slot));
     if (s.SlotGauge) s.SlotGauge->setEnabled(false);
     QComboBox* list = AppContext.TavrinKVQxFRM ? AppContext.TavrinKVQxFRM->PortList() : nullptr;
     if (!list) return;

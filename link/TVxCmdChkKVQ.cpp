@@ -9,6 +9,7 @@
 #include "platform/HexText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
+#include "platform/TComm.h"
 #include "platform/TGauge.h"
 #include "platform/TMemo.h"
 #include "platform/TimeFormat.h"
@@ -210,10 +211,20 @@ void AddSlotInfo(const QString& Text, uint8_t Slot) {
 
 void ShowResult(uint8_t Code, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
-    // The code itself is the failure flag: 6 paints the gauge red as well.
-    EndSlotOperation(Code, Slot);
     if (Code == ResOk || Code == ResAck) ResultBeep();
     AddSlotInfo(ResultText(Code), Slot);
+    // The code itself is the failure flag: 6 paints the gauge red as well. Ended after the
+    // message, so that what the end brings (a forgotten programmer) is logged after it.
+    EndSlotOperation(Code, Slot);
+}
+
+void ForgetProgrammer(const QString& Why, uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
+    TSlotState& s = SlotState[Slot];
+    s.SlotConnected = 0;
+    const QString port = s.SlotComm ? s.SlotComm->CommName : s.SlotPortName;
+    AddSlotInfo(QStringLiteral("%1 Programmer %2 (%3) dropped.").arg(Why).arg(Slot + 1).arg(port),
+                Slot);
 }
 
 // ---- progress reports and totals -------------------------------------------------------

@@ -59,6 +59,10 @@ constexpr uint32_t kPeriodicLogInterval = 2000;
 void AddSlotInfo(const QString& Text, uint8_t Slot);
 // Ends the slot's operation for a result code and writes that code's message.
 void ShowResult(uint8_t Code, uint8_t Slot);
+// Forgets the slot's programmer (SlotConnected cleared: no command starts on it and its
+// frames go to the identification until a search finds it again) with one line that
+// gives the reason and names the programmer and its port.
+void ForgetProgrammer(const QString& Why, uint8_t Slot);
 // Handles the progress report in the slot's packet buffer.
 void HandleProgressReport(uint8_t Slot);
 // Adds the totals line; after every kPeriodicLogInterval-th call saves the whole log as a

@@ -47,6 +47,12 @@ void DescrambleImage(uint8_t* buf, uint32_t length, uint32_t& sum) {
     }
 }
 
+// The blocks run from the base up to the end address: an end at or below the base would
+// wrap the block count, one above the limit would lie beyond the buffer.
+bool FwEndAddrUsable(uint16_t end) {
+    return end > kFwBaseAddr && end <= kFwMaxEndAddr;
+}
+
 uint32_t ReadSum32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -93,8 +99,7 @@ void LoadFirmwareFile(const QString& FileName) {
     DescrambleImage(buf, imageLength, sum);
     AddToSum(buf + kFwImageOffset + imageLength, sum, kFwTrailerLength);
     const bool sumOk = ReadSum32(buf + FwSumOffset(fw.FwDataSize)) == sum;
-    // Blocks above the end limit would lie beyond the buffer.
-    fw.FirmwareFileOk = sumOk && fw.FwEndAddr <= kFwMaxEndAddr ? 1 : 0;
+    fw.FirmwareFileOk = sumOk && FwEndAddrUsable(fw.FwEndAddr) ? 1 : 0;
 }
 
 void StartFirmwareUpgrade(uint8_t Slot) {
@@ -105,9 +110,8 @@ void StartFirmwareUpgrade(uint8_t Slot) {
     s.SlotBusy = 1;
     s.SlotTimeout = kFwUpgradeTimeout;
     s.SlotBlockIndex = FirmwareFile.FwBaseAddr;
-    // Taken as a signed difference: an end address just below the base still means one block.
-    const int32_t units = int32_t{FirmwareFile.FwEndAddr} - int32_t{FirmwareFile.FwBaseAddr};
-    s.SlotBlockCount = static_cast<uint16_t>(units / kFwBlockUnits + 1);
+    s.SlotBlockCount = static_cast<uint16_t>(
+        (FirmwareFile.FwEndAddr - FirmwareFile.FwBaseAddr) / kFwBlockUnits + 1);
     UpgradeLoad[Slot] = LoadCount;
     if (TGauge* g = s.SlotGauge) g->Restart(s.SlotBlockCount, 2);
     AddSlotInfo(QStringLiteral("开始升级编程器固件......"), Slot);
@@ -149,6 +153,9 @@ void HandleFirmwareBlockAnswer(uint8_t, uint8_t Slot) {
     TSlotState& s = SlotState[Slot];
     if (UpgradeLoad[Slot] != LoadCount && FirmwareFile.FirmwareFileOk == 0) {
         // The buffer was loaded again meanwhile and holds no good image now.
+        AddSlotInfo(QStringLiteral("Firmware file %1 is not good any more!")
+                        .arg(QString::fromLatin1(kFwFileName)),
+                    Slot);
         EndSlotOperation(1, Slot);
         return;
     }

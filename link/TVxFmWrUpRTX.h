@@ -81,7 +81,8 @@ constexpr std::array<uint8_t, kFwMaskTableSize> FwMaskTable = MakeFwMaskTable();
 // Reads the firmware file into FirmwareFile and sets FirmwareFileOk. A file with the
 // wrong tag leaves the version and header values of the previous load; a file whose
 // sum is wrong, whose image, trailer and sum do not fit the buffer, or whose end address
-// lies above kFwMaxEndAddr is not good. The caller has tested that the file exists.
+// does not lie above kFwBaseAddr or lies above kFwMaxEndAddr is not good. The caller has
+// tested that the file exists.
 void LoadFirmwareFile(const QString& FileName);
 // Starts the upgrade on one slot; does nothing while no good firmware file is loaded.
 void StartFirmwareUpgrade(uint8_t Slot);

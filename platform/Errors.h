@@ -23,7 +23,8 @@ class EInOutError : public EAppError {
     using EAppError::EAppError;
 };
 
-// A serial port that cannot be opened: "Error opening serial port:%s".
+// A serial port that cannot be opened: "Error opening serial port:%s (%s)", the port's
+// name and the system's reason.
 class ECommsError : public EAppError {
     using EAppError::EAppError;
 };

@@ -2,12 +2,17 @@
 
 #include <poll.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
 #include "platform/Errors.h"
 
-TComm::TComm(QObject* parent) : QObject(parent) {
+TComm::TComm(QObject* parent) : QObject(parent), port_(this), nestedDelivery_(this) {
+    nestedDelivery_.setInterval(kNestedDeliveryMs);
+    connect(&nestedDelivery_, &QTimer::timeout, this, &TComm::DeliverChunks);
     connect(&port_, &QSerialPort::readyRead, this, &TComm::ReadAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &TComm::HandleError);
 }
@@ -29,7 +34,8 @@ void TComm::OpenPort() {
     port_.setStopBits(QSerialPort::TwoStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        throw ECommsError(QStringLiteral("Error opening serial port:%1").arg(CommName));
+        throw ECommsError(
+            QStringLiteral("Error opening serial port:%1 (%2)").arg(CommName, OpenErrorReason()));
     }
     hangupPending_ = false;
     // A pseudo-terminal refuses the modem lines; that refusal is of no concern.
@@ -55,6 +61,14 @@ void TComm::SendPending() {
     }
 }
 
+// The system's reason as QSerialPort gives it ("Permission denied"), else errno's text.
+QString TComm::OpenErrorReason() const {
+    const int code = errno;
+    const QString reason = port_.errorString();
+    if (!reason.isEmpty() && port_.error() != QSerialPort::NoError) return reason;
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 quintptr TComm::PortHandle() const {
     return port_.isOpen() ? static_cast<quintptr>(port_.handle()) + 1 : 0;
 }
@@ -62,20 +76,31 @@ quintptr TComm::PortHandle() const {
 bool TComm::WritePortData(const uint8_t* buffer, uint32_t count) {
     if (!port_.isOpen() || hangupPending_ || count == 0) return false;
     const qint64 n = port_.write(reinterpret_cast<const char*>(buffer), count);
+    // QSerialPort would hand the bytes to the device on a later turn of the event loop,
+    // behind the repaints that the handler caused; the programmer waits for them now.
+    port_.flush();
     return n == static_cast<qint64>(count);
 }
 
-// QSerialPort does not emit readyRead again while a readyRead handler runs, so a handler
-// that opens a modal dialog would hold back the port's further bytes until it returns.
-// The chunks are therefore handed on from an event of their own.
+// The chunks are handed on as soon as they are read, so that the answer's handler writes
+// the next packet without another turn of the event loop (whose poll of the terminals may
+// wait for the kernel, and whose repaints come first). QSerialPort does not emit readyRead
+// again while a readyRead handler runs: while a handler waits in a modal dialog, a timer
+// hands on what the port reads meanwhile.
 void TComm::ReadAvailable() {
-    if (deliveryQueued_) return;
-    deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, &TComm::DeliverChunks, Qt::QueuedConnection);
+    if (deliveryDepth_ == 0) DeliverChunks();
 }
 
 void TComm::DeliverChunks() {
-    deliveryQueued_ = false;
+    struct TDepth {
+        TComm& comm;
+        explicit TDepth(TComm& c) : comm(c) {
+            if (comm.deliveryDepth_++ == 0) comm.nestedDelivery_.start();
+        }
+        ~TDepth() {
+            if (--comm.deliveryDepth_ == 0) comm.nestedDelivery_.stop();
+        }
+    } depth(*this);
     uint8_t chunk[kMaxChunk];
     while (port_.isOpen() && port_.bytesAvailable() > 0) {
         const qint64 n = port_.read(reinterpret_cast<char*>(chunk), kMaxChunk);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class TComm : public QObject {
@@ -13,6 +14,8 @@ class TComm : public QObject {
     static constexpr int kMaxChunk = 2048;
     // How long a close waits for queued bytes to go out.
     static constexpr int kCloseWriteWaitMs = 2000;
+    // How often bytes are handed on while a receive handler waits in a nested loop.
+    static constexpr int kNestedDeliveryMs = 5;
 
     explicit TComm(QObject* parent = nullptr);
     ~TComm() override;
@@ -20,14 +23,15 @@ class TComm : public QObject {
     // The port name, set before opening ("ttyUSB0", "/dev/ttyUSB0", "/dev/pts/3").
     QString CommName;
 
-    // Opens CommName; raises ECommsError "Error opening serial port:%s" on failure.
+    // Opens CommName; raises ECommsError "Error opening serial port:%s (%s)" with the
+    // name and the system's reason on failure.
     void OpenPort();
     // Sends what is still queued, then closes the port; nothing on a closed port.
     void ClosePort();
     // Non-zero while the port is open.
     quintptr PortHandle() const;
-    // Queues the bytes for sending (they are copied); false when the port is closed or
-    // refuses them.
+    // Hands the bytes to the device at once (what it cannot take yet stays queued);
+    // false when the port is closed or refuses them.
     bool WritePortData(const uint8_t* buffer, uint32_t count);
 
     // The device path that CommName stands for: a name without '/' lies in /dev.
@@ -43,6 +47,7 @@ class TComm : public QObject {
 
   private:
     void SendPending();
+    QString OpenErrorReason() const;
     void ReadAvailable();
     void DeliverChunks();
     void HandleError(QSerialPort::SerialPortError error);
@@ -50,7 +55,8 @@ class TComm : public QObject {
     void ScheduleHangup();
     void HangUp();
 
-    QSerialPort port_;
-    bool deliveryQueued_ = false;
+    QSerialPort port_;       // a child of the component, so that findChild reaches it
+    QTimer nestedDelivery_;  // runs while a receive handler waits in a nested loop
+    int deliveryDepth_ = 0;
     bool hangupPending_ = false;
 };

@@ -134,6 +134,9 @@ TEST_F(AutoSequenceTest, FailuresStopTheirProgrammerOnly) {
         std::function<void(TSimPort&)> fault;
         QStringList steps;
     };
+    const QString mismatch =
+        QString::asprintf("Chip 3 ：Buffer Address 0x00000123 = 0x%02X, Chip = 0x%02X",
+                          kImage[0x123], kImage[0x123] ^ 0xFF);
     const Case cases[] = {
         {"clean", [](TSimPort&) {},
          Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......",
@@ -143,8 +146,8 @@ TEST_F(AutoSequenceTest, FailuresStopTheirProgrammerOnly) {
         {"wrong check word while programming", [](TSimPort& p) { p.SetBadCheckOnAnswer(3); },
          Steps({"当前芯片为空!", "开始芯片编程...", "数据包校验错误！"})},
         {"verify mismatch", [](TSimPort& p) { p.SetReadBackDiff(0x123); },
-         Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......",
-                "数据校验错误！"})},
+         Steps({"当前芯片为空!", "开始芯片编程...", "编程操作成功!", "开始数据校验......"}) +
+             QStringList{mismatch, QStringLiteral("数据校验错误！")}},
         {"option bytes refused",
          [](TSimPort& p) {
              p.SetResultFor({CmdChipOp, SubWriteOptionBytes}, ResOptionByteWriteError);
@@ -166,11 +169,9 @@ TEST_F(AutoSequenceTest, FailuresStopTheirProgrammerOnly) {
     }
     // Nothing more went to the programmer whose answer was spoilt.
     EXPECT_EQ(sim->Port(1)->PacketsReceived(), 1 + 3);
-    // The mismatch of programmer 3 was shown once, naming programmer 1 as always.
+    // The mismatch of programmer 3 was shown once, naming it, with the details logged.
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text,
-              QString::asprintf("Chip 1 ：Buffer Address 0x00000123 = 0x%02X, Chip = 0x%02X",
-                                kImage[0x123], kImage[0x123] ^ 0xFF));
+    EXPECT_EQ(dialogs.shown[0].text, mismatch);
     EXPECT_EQ(ResultCounters.OnlineCounter, 1u);
 }
 
@@ -184,6 +185,10 @@ TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsByItsTimeOut) {
     })) << Log();
     ASSERT_EQ(SlotState[3].SlotBusy, 1);
     EXPECT_EQ(SlotState[3].SlotOperation, opProgram);
+    // One line names the programmer and its port.
+    const QString lost = QStringLiteral("C4: Port hung up! Programmer 4 (%1) dropped.")
+                             .arg(sim->Port(3)->DevicePath());
+    EXPECT_EQ(LogTexts().count(lost), 1) << Log();
     Tick(1000);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("芯片 4 ：操作超时！")));
     EXPECT_EQ(SlotState[3].SlotOperation, opIdle);

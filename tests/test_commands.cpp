@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -518,6 +519,47 @@ TEST_F(CommandsTest, ALateAnswerAfterTheTimeOutChangesNothing) {
     form->SpdBtnBlankChk->click();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(SlotTexts(0), QStringList{QStringLiteral("当前芯片为空!")});
+}
+
+// A line error during programming, raised by the port component itself, ends the
+// operation as failed; the answer to the block in flight arrives late and sends nothing
+// more. The other programmer goes on.
+TEST_F(CommandsTest, ALineErrorEndsTheOperationAndItsLateAnswerSendsNothing) {
+    ChooseAndLoad();
+    OnlyProgrammers({0, 2});
+    TSimPort& port = *sim->Port(2);
+    const int before = port.PacketsReceived();
+    // The error comes while the answer to the second block is on its way to the program.
+    bool raised = false;
+    QObject::connect(&port, &TSimPort::PacketHandled, &port, [&](uint8_t cmd) {
+        if (raised || cmd != CmdProgramBlock || port.PacketsReceived() != before + 2) return;
+        raised = true;
+        emit form->SPComm3->OnReceiveError(static_cast<uint32_t>(QSerialPort::ReadError));
+        EXPECT_EQ(SlotState[2].SlotOperation, opIdentified);
+    });
+    form->SpdBtnProg->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    ASSERT_TRUE(raised);
+    ProcessEvents(200);  // the late answer is taken in
+
+    EXPECT_EQ(SlotState[2].RxLen, 0);
+    EXPECT_EQ(port.PacketsReceived(), before + 2);
+    EXPECT_EQ(SlotTexts(2), QStringList{QStringLiteral("串口通讯错误！")});
+    EXPECT_EQ(SlotState[2].SlotOperation, opIdentified);
+    EXPECT_EQ(SlotState[2].SlotBusy, 0);
+    EXPECT_EQ(SlotState[2].SlotConnected, 1);
+    EXPECT_TRUE(Red(Gauge(2)));
+    EXPECT_TRUE(Full(Gauge(2)));
+    Tick(1000);
+    EXPECT_FALSE(LogTexts().contains(QStringLiteral("芯片 3 ：操作超时！")));
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+    EXPECT_EQ(ChipFlash(0, kChipKB * 1024), ImageOnChip());
+
+    // The programmer takes the next command.
+    form->InfoMemo->ClearLines();
+    Program();
+    EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("编程操作成功!"));
+    EXPECT_EQ(ChipFlash(2, kChipKB * 1024), ImageOnChip());
 }
 
 TEST_F(CommandsTest, ReadAtAnAddressDumpsItsRows) {

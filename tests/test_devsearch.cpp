@@ -15,6 +15,7 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/TComm.h"
 #include "platform/TGauge.h"
+#include "platform/TMemo.h"
 #include "support/MainFixture.h"
 #include "target/Defin2QLx.h"
 #include "tools/kvqsim/KvqSim.h"
@@ -151,25 +152,56 @@ TEST_F(DevSearchTest, ProgrammerThatNeverAnswersIsLeftSearching) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
-TEST_F(DevSearchTest, PortThatCannotBeOpenedEndsTheSearchWithItsError) {
-    sim = std::make_unique<TKvqSim>(2);
-    const QString gone = folder() + QStringLiteral("no-such-port");
-    WriteIni({sim->Port(0)->DevicePath(), gone, sim->Port(1)->DevicePath()});
-
+// A port that cannot be opened leaves its slot without a programmer; the later entries
+// are still opened and searched, and one error box afterwards names every dead port with
+// the system's reason.
+TEST_F(DevSearchTest, SearchGoesOnPastPortsThatCannotBeOpened) {
+    const struct {
+        const char* what;
+        QString layout;  // per entry: 'L' a live programmer, 'D' a port that is not there
+    } cases[] = {{"live, missing, live", QStringLiteral("LDL")},
+                 {"two missing first", QStringLiteral("DDLL")}};
+    WriteIni({});
     StartUpGuarded();
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back().kind, QStringLiteral("Error"));
-    EXPECT_EQ(dialogs.shown.back().text, QStringLiteral("Error opening serial port:") + gone);
-    ASSERT_TRUE(WaitFor([] { return Identified({0}); }));
-    ProcessEvents(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim = std::make_unique<TKvqSim>(4);
+        QStringList ports;
+        QStringList errors;
+        for (int k = 0; k < c.layout.size(); ++k) {
+            if (c.layout[k] == QLatin1Char('L')) {
+                ports << sim->Port(k)->DevicePath();
+            } else {
+                ports << folder() + QStringLiteral("gone%1").arg(k);
+                errors << QStringLiteral("Error opening serial port:%1 (No such file or directory)")
+                              .arg(ports.back());
+            }
+        }
+        WriteIni(ports);
+        dialogs.shown.clear();
+        form->BitBtnFindDev->click();
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown.back().kind, QStringLiteral("Error"));
+        EXPECT_EQ(dialogs.shown.back().text, errors.join(QLatin1Char('\n')));
 
-    EXPECT_EQ(ListEntries().size(), 3);
-    EXPECT_NE(LineIndex(SearchLine(2)), -1);
-    EXPECT_EQ(LineIndex(SearchLine(3)), -1);
-    EXPECT_EQ(form->SPComm2->PortHandle(), 0u);
-    EXPECT_EQ(form->SPComm3->PortHandle(), 0u);
-    EXPECT_EQ(sim->Port(1)->PacketsReceived(), 0);
-    EXPECT_EQ(SlotState[2].SlotConnected, 0);
+        for (int k = 0; k < c.layout.size(); ++k) {
+            SCOPED_TRACE(k);
+            const bool live = c.layout[k] == QLatin1Char('L');
+            EXPECT_NE(LineIndex(SearchLine(k + 1)), -1);
+            EXPECT_EQ(SlotState[k].SlotPortName, ports[k]);
+            if (live) {
+                EXPECT_TRUE(WaitFor([k] { return Identified({k}); }));
+                EXPECT_EQ(sim->Port(k)->PacketsReceived(), 1);
+            } else {
+                EXPECT_EQ(form->SPComms[k]->PortHandle(), 0u);
+                EXPECT_EQ(SlotState[k].SlotConnected, 0);
+                EXPECT_EQ(sim->Port(k)->PacketsReceived(), 0);
+            }
+        }
+        EXPECT_EQ(ListEntries(), ports);
+        form->FreshBtn->click();  // closes the ports before their programmers go
+        form->InfoMemo->ClearLines();
+    }
 }
 
 TEST_F(DevSearchTest, HangUpRemovesItsListEntryAndForgetsTheProgrammer) {

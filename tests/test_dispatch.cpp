@@ -8,6 +8,7 @@
 
 #include "link/HdlQLxComRT.h"
 #include "link/IniCmdCalS.h"
+#include "link/ParsRxPktRT.h"
 #include "link/TVxCmdChkKVQ.h"
 #include "link/TVxCmdTxKVQ.h"
 #include "link/TVxFmWrUpRTX.h"
@@ -306,10 +307,13 @@ TEST_F(DispatchTest, VerifyAsksPerDifferingByteOfTheFirstDifferingRowUntilAbort)
         block[0x35] ^= 1;
         Feed(2, Packet(CmdReadBack, block));
         EXPECT_EQ(dialogs.shown.size(), c.dialogs);
-        // The text names programmer 1 whatever the slot.
+        // The text names the slot's programmer, and every box's text is logged before it.
         EXPECT_TRUE(dialogs.shown[0].text.startsWith(
-            QStringLiteral("Chip 1 ：Buffer Address 0x00000021 = ")));
-        EXPECT_EQ(SlotTexts(2), QStringList{QStringLiteral("数据校验错误！")});
+            QStringLiteral("Chip 3 ：Buffer Address 0x00000021 = ")));
+        QStringList expected;
+        for (const auto& box : dialogs.shown) expected << box.text;
+        expected << QStringLiteral("数据校验错误！");
+        EXPECT_EQ(SlotTexts(2), expected);
         EXPECT_TRUE(RedAndFull(form->Gauges[2]));
     }
 }
@@ -334,51 +338,70 @@ TEST_F(DispatchTest, SerialNumberBytesAreNotCompared) {
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("0x00001FF4")));
 }
 
-TEST_F(DispatchTest, MismatchDialogWhileTheSlotTimesOutOrIsRestarted) {
-    struct Case {
+// While the mismatch box waits for the operator the slot's time-out stands still. When the
+// verify has ended meanwhile (a line error) or another operation has been started on the
+// slot, no further box comes and that state is left as it is.
+TEST_F(DispatchTest, MismatchBoxHoldsTheTimeOutWhileItWaits) {
+    enum TMeanwhile { kNothing, kLineError, kRestart };
+    const struct {
         const char* what;
-        bool restart;  // a blank check is started on the slot while the dialog is open
-    };
-    for (const Case& c : {Case{"timed out", false}, Case{"restarted", true}}) {
+        TMeanwhile meanwhile;
+        QString last;  // the slot's last line
+    } cases[] = {{"operator only", kNothing, QStringLiteral("数据校验错误！")},
+                 {"line error", kLineError, QStringLiteral("串口通讯错误！")},
+                 {"restarted", kRestart, QString()}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         form->InfoMemo->ClearLines();
         dialogs.shown.clear();
         dialogs.answers = {true, false};
         Begin(1, opVerify, 0, 64);
-        SlotState[1].SlotTimeout = 1000;
+        SlotState[1].SlotTimeout = 300;
         Bytes block = ImageBlock(1);
         block[0x40] ^= 0x0F;
         block[0x41] ^= 0xF0;
-        // The first dialog waits long enough for the time-out; then a command may reuse
-        // the slot's buffers.
+        // The first box waits longer than the time-out; then the slot's buffers may be
+        // reused.
         dialogs.onShown = [&](const ScriptedDialogs::Shown&) {
             if (dialogs.shown.size() != 1) return;
             for (int i = 0; i < 1000; ++i) form->Timer1Timer();
-            if (c.restart) {
+            EXPECT_EQ(SlotState[1].SlotBusy, 1);
+            EXPECT_EQ(SlotState[1].SlotTimeout, 300);
+            if (c.meanwhile == kLineError) SlotReceiveError(1, 0);
+            if (c.meanwhile == kRestart) {
                 SlotState[1].SlotOperation = opBlankCheck;
                 StartSlotOperation(500, 64, 1);
                 SendCommand(CmdChipOp, SubBlankCheck, 1);
-            } else {
-                std::fill_n(SlotBuffers[1].PacketBuf.begin(), 200, 0xEE);
             }
+            std::fill_n(SlotBuffers[1].PacketBuf.begin(), 200, 0xEE);
         };
         Feed(1, Packet(CmdReadBack, block));
         dialogs.onShown = nullptr;
 
-        ASSERT_EQ(dialogs.shown.size(), 2u);
-        // The second mismatch is the byte the programmer sent, not what the buffer holds now.
-        const uint8_t image = TargetImages.FlashImage[0x41];
-        EXPECT_TRUE(dialogs.shown[1].text.endsWith(
-            QString::asprintf("Chip = 0x%02X", uint8_t(image ^ 0xF0))));
-        const QStringList lines = LogTexts();
-        EXPECT_TRUE(lines.contains(QStringLiteral("芯片 2 ：操作超时！")));
-        if (c.restart) {
-            EXPECT_FALSE(SlotTexts(1).contains(QStringLiteral("数据校验错误！")));
+        if (c.meanwhile == kNothing) {
+            ASSERT_EQ(dialogs.shown.size(), 2u);
+            // The second mismatch is the byte the programmer sent, not what the buffer holds
+            // now.
+            const uint8_t image = TargetImages.FlashImage[0x41];
+            EXPECT_TRUE(dialogs.shown[1].text.endsWith(
+                QString::asprintf("Chip = 0x%02X", uint8_t(image ^ 0xF0))));
+        } else {
+            EXPECT_EQ(dialogs.shown.size(), 1u);
+        }
+        EXPECT_FALSE(LogTexts().contains(QStringLiteral("芯片 2 ：操作超时！")));
+        const QStringList lines = SlotTexts(1);
+        EXPECT_EQ(lines.count(QStringLiteral("数据校验错误！")), c.meanwhile == kNothing ? 1 : 0);
+        if (c.meanwhile == kRestart) {
             EXPECT_EQ(SlotState[1].SlotOperation, opBlankCheck);
             EXPECT_EQ(SlotState[1].SlotBusy, 1);
+            // The hold ended with the box: the new operation's time-out runs.
+            form->Timer1Timer();
+            EXPECT_EQ(SlotState[1].SlotTimeout, 499);
         } else {
-            EXPECT_EQ(SlotTexts(1), QStringList{QStringLiteral("数据校验错误！")});
+            EXPECT_EQ(lines.last(), c.last);
             EXPECT_EQ(SlotState[1].SlotOperation, opIdentified);
+            EXPECT_EQ(SlotState[1].SlotBusy, 0);
+            EXPECT_TRUE(RedAndFull(form->Gauges[1]));
         }
         SlotState[1].SlotBusy = 0;
     }

@@ -178,7 +178,7 @@ TEST_F(FwFileTest, BadFilesKeepOrTakeValuesByTag) {
 }
 
 TEST_F(FwFileTest, MissingFileIsNotGoodAndKeepsTheVersion) {
-    Load(Build("V1.21", Pattern(0x800, 1), 0x2000));
+    Load(Build("V1.21", Pattern(0x800, 1), 0x2400));
     ASSERT_EQ(FirmwareFile.FirmwareFileOk, 1);
     LoadFirmwareFile(dir.filePath(QStringLiteral("nothing.KBN")));
     EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
@@ -187,8 +187,9 @@ TEST_F(FwFileTest, MissingFileIsNotGoodAndKeepsTheVersion) {
                             [](uint8_t b) { return b == 0xFF; }));
 }
 
-// The image, trailer and sum must fit the 64 KiB buffer, the end address must keep every
-// block inside it; a longer file whose layout fits is read up to its sum.
+// The image, trailer and sum must fit the 64 KiB buffer, the end address must lie above
+// the base (the block count would wrap) and keep every block inside the buffer; a longer
+// file whose layout fits is read up to its sum.
 TEST_F(FwFileTest, SizeAndEndLimits) {
     const struct {
         const char* what;
@@ -203,7 +204,10 @@ TEST_F(FwFileTest, SizeAndEndLimits) {
         {"good file with junk past 64 KiB", 0x2000, 0x4000, TFwDamage::None, 0x18000, 1},
         {"end one unit too high", 0x2000, 0xA001, TFwDamage::None, 0, 0},
         {"end a block too high", 0x2000, 0x6000, TFwDamage::End, 0, 0},
-        {"end at the base", 0x800, 0x2000, TFwDamage::None, 0, 1},
+        {"end one unit above the base", 0x800, 0x2001, TFwDamage::None, 0, 1},
+        {"end at the base", 0x800, 0x2000, TFwDamage::None, 0, 0},
+        {"end below the base", 0x800, 0x1000, TFwDamage::None, 0, 0},
+        {"end 0", 0x800, 0x0000, TFwDamage::None, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +217,7 @@ TEST_F(FwFileTest, SizeAndEndLimits) {
         EXPECT_EQ(FirmwareFile.FirmwareFileOk, c.ok);
     }
     // The refused size has a self-consistent layout beyond the buffer.
-    EXPECT_GT(Build("V2.00", {}, 0x2000, TFwDamage::Size).size(), kFwFileBufSize);
+    EXPECT_GT(Build("V2.00", {}, 0x2400, TFwDamage::Size).size(), kFwFileBufSize);
 }
 
 // Bytes missing at the end read as 0xFF: the header and version of a file cut behind its
@@ -243,7 +247,7 @@ TEST_F(FwFileTest, BuilderAndLoaderRoundTrip) {
         uint32_t seed;
     } cases[] = {
         {"V1.21", 0x8000, 0x6000, 1},
-        {"V1.3", 0, 0x2000, 2},
+        {"V1.3", 0, 0x2001, 2},
         {"V2.00.0123456789abcdef", 4099, 0x2800, 3},  // 22 characters, no terminator in the file
         {"V9", kFwMaxDataSize, 0xA000, 4},
     };

@@ -1,7 +1,8 @@
 // Random firmware files against the loader and the block builder: whatever a file holds,
 // nothing is read or written outside the buffers, a file is good exactly when its layout
-// is whole, fits the buffer and keeps its blocks inside it, and a good file's blocks can
-// be built for every address. Seeded and bounded; run under ASan too.
+// is whole, fits the buffer, ends above the base and keeps its blocks inside the buffer,
+// and a good file's blocks can be built for every address. Seeded and bounded; run under
+// ASan too.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -68,12 +69,14 @@ TEST(FwFuzz, RandomFilesAndBlocks) {
         f.close();
 
         LoadFirmwareFile(path);
-        const bool fits = parts.DataSize <= kFwMaxDataSize && parts.EndAddr <= kFwMaxEndAddr;
+        const bool fits = parts.DataSize <= kFwMaxDataSize && parts.EndAddr > kFwBaseAddr &&
+                          parts.EndAddr <= kFwMaxEndAddr;
         if (whole) {
             EXPECT_EQ(FirmwareFile.FirmwareFileOk, fits ? 1 : 0);
         }
         if (FirmwareFile.FirmwareFileOk) {
             EXPECT_LE(FirmwareFile.FwDataSize, kFwMaxDataSize);
+            EXPECT_GT(FirmwareFile.FwEndAddr, kFwBaseAddr);
             EXPECT_LE(FirmwareFile.FwEndAddr, kFwMaxEndAddr);
         }
         EXPECT_EQ(FirmwareFile.FwVersion.back(), 0);

@@ -6,12 +6,15 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <array>
 #include <memory>
 #include <vector>
@@ -178,13 +181,13 @@ void ExpectBlock(const Bytes& p, int j, uint8_t count, const Bytes& image) {
 
 // Blocks go from 0x2000 while below the end address, one per answer whatever its code;
 // the reset follows the last answer and the slot ends identified and idle. The block count
-// is the signed distance from the base in blocks, plus one; packets carry its low byte.
+// is the distance from the base in whole blocks, plus one; packets carry its low byte.
 TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
     const struct {
         uint16_t end;
         int blocks;
         uint16_t count;
-    } cases[] = {{0x6000, 16, 17}, {0x2000, 1, 1}, {0x1E00, 1, 1}, {0x1000, 1, 0xFFFD}};
+    } cases[] = {{0x6000, 16, 17}, {0x2001, 1, 1}, {0x2400, 1, 2}, {0x2401, 2, 2}};
     const uint8_t codes[] = {ResOk, ResBadCheck, ResCmdError};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
@@ -249,7 +252,8 @@ TEST_F(UpgradeTest, MaskPairsOfTheFirstBlocks) {
 }
 
 // A load during an upgrade that leaves no good image in the buffer ends the upgrade
-// instead of sending what the buffer holds now; no reset is sent.
+// instead of sending what the buffer holds now, says so and forgets the half-flashed
+// programmer; no reset is sent.
 TEST_F(UpgradeTest, ReloadWithoutGoodImageStopsTheUpgrade) {
     TPtyLine& line = Line(2);
     LoadGood(Pattern(0x8000, 1), 0x6000);
@@ -261,10 +265,16 @@ TEST_F(UpgradeTest, ReloadWithoutGoodImageStopsTheUpgrade) {
     PutFile("V1.22", Pattern(0x8000, 2), 0x6000, TFwDamage::Sum);
     form->DoFirmwareUpgrade1Click();
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("No Device is Connected!"));
+    form->InfoMemo->ClearLines();
     HandleFirmwareBlockAnswer(ResOk, 2);
     EXPECT_EQ(SlotState[2].SlotOperation, opIdentified);
     EXPECT_EQ(SlotState[2].SlotBusy, 0);
+    EXPECT_EQ(SlotState[2].SlotConnected, 0);
     EXPECT_EQ(form->Gauges[2]->ForeColor(), QColor(Qt::red));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{QStringLiteral("C3: Firmware file TavrinKVQ.KBN is not good any more!"),
+                           QStringLiteral("C3: Firmware Upgrade Failed! Programmer 3 (%1) dropped.")
+                               .arg(line.Path())}));
     EXPECT_EQ(line.WaitFrames(3, 200).size(), 2u);
 }
 
@@ -280,8 +290,9 @@ TEST_F(UpgradeTest, NothingStartsWithoutGoodFile) {
 }
 
 // The menu command: a missing or bad file shows its box and starts nothing (a folder of
-// the file's name is no file); a good file starts every slot, connected, busy or not, with
-// its receive buffer emptied.
+// the file's name is no file); a good file starts every slot with an open port, connected,
+// busy or not, with its receive buffer emptied. A slot without a port gets nothing: no
+// start line, no time-out.
 TEST_F(UpgradeTest, MenuCommandByFile) {
     const QString missing = QStringLiteral("文件\"TavrinKVQ.KBN\"没有找到，请确认！");
     const QString bad = QStringLiteral("No Device is Connected!");
@@ -315,25 +326,39 @@ TEST_F(UpgradeTest, MenuCommandByFile) {
     }
     EXPECT_TRUE(line.WaitFrames(1, 200).empty());
 
+    TPtyLine& line1 = Line(1);
     TPtyLine& line2 = Line(2);
     SlotState[1].SlotBusy = 1;
     SlotState[1].SlotOperation = opProgram;
     SlotState[1].SlotConnected = 1;
+    SlotState[3].SlotOperation = opIdle;
     for (int s = 0; s < kSlotCount; ++s) SlotState[s].RxLen = 5;
     const Bytes image = Pattern(0x8000, 4);
     PutFile("V1.21", image, 0x6000);
     dialogs.shown.clear();
+    form->InfoMemo->ClearLines();
     form->DoFirmwareUpgrade1Click();
     EXPECT_TRUE(dialogs.shown.empty());
-    for (int s = 0; s < kSlotCount; ++s) {
+    for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(SlotState[s].SlotOperation, opUpgrade);
         EXPECT_EQ(SlotState[s].SlotBusy, 1);
         EXPECT_EQ(SlotState[s].SlotConnected, 1);
         EXPECT_EQ(SlotState[s].RxLen, 0);
     }
+    EXPECT_EQ(LogTexts(), (QStringList{QStringLiteral("C1: 开始升级编程器固件......"),
+                                       QStringLiteral("C2: 开始升级编程器固件......"),
+                                       QStringLiteral("C3: 开始升级编程器固件......")}));
     ExpectBlock(line.WaitFrames(1).at(0), 0, 17, image);
+    ExpectBlock(line1.WaitFrames(1).at(0), 0, 17, image);
     ExpectBlock(line2.WaitFrames(1).at(0), 0, 17, image);
+    // The slot without a port is left as it was.
+    const TSlotState& empty = SlotState[3];
+    EXPECT_EQ(empty.SlotOperation, opIdle);
+    EXPECT_EQ(empty.SlotBusy, 0);
+    EXPECT_EQ(empty.SlotConnected, 0);
+    EXPECT_EQ(empty.SlotTimeout, 0);
+    EXPECT_EQ(empty.RxLen, 5);
 }
 
 // Only connected slots that are not busy get the reset; nothing else changes.
@@ -368,6 +393,63 @@ TEST_F(UpgradeTest, RestProgrammerSkipsBusyAndUnidentifiedSlots) {
         EXPECT_EQ(SlotState[s].SlotBusy, cases[s].busy);
         EXPECT_EQ(SlotState[s].SlotOperation, cases[s].operation);
     }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A menu upgrade with programmers found on slots 1 and 2 and no port on slots 3 and 4;
+// programmer 2 falls silent after its first block. Its upgrade ends by the time-out and
+// forgets the half-flashed programmer: Rest Programmer passes it over, no command starts on
+// it, and 连接设备 finds it again. The empty slots get neither a start line nor a time-out.
+TEST_F(UpgradeTest, ProgrammerFallingSilentIsForgottenUntilFoundAgain) {
+    TKvqSim sim(2);
+    ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
+    PutFile("V1.20", Pattern(0x8000, 6), 0x6000);  // the programmers' own version
+    StartUp();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotConnected && SlotState[1].SlotConnected; }))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
+    form->Timer1->stop();
+    TSimPort* silent = sim.Port(1);
+    QObject::connect(silent, &TSimPort::PacketHandled, silent, [silent](uint8_t cmd) {
+        if (cmd == CmdFirmwareBlock) silent->SetSilent({CmdFirmwareBlock});
+    });
+    form->InfoMemo->ClearLines();
+
+    form->DoFirmwareUpgrade1->trigger();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotBusy == 0; }, 20000));
+    EXPECT_TRUE(LogHas(QStringLiteral("C1: Firmware Upgrade Completed!")));
+    // The identify request, the block answered and the block left unanswered.
+    ASSERT_TRUE(WaitFor([&] { return silent->PacketsReceived() == 3; }));
+    ProcessEvents(50);
+    ASSERT_EQ(SlotState[1].SlotOperation, opUpgrade);
+    for (int i = 0; i < 1000; ++i) form->Timer1Timer();
+
+    const QString port2 = sim.Port(1)->DevicePath();
+    QStringList expected{
+        QStringLiteral("C1: 开始升级编程器固件......"),
+        QStringLiteral("C2: 开始升级编程器固件......"),
+        QStringLiteral("C1: Firmware Upgrade Completed!"), QStringLiteral("芯片 2 ：操作超时！"),
+        QStringLiteral("C2: Firmware Upgrade Failed! Programmer 2 (%1) dropped.").arg(port2)};
+    EXPECT_EQ(LogTexts(), expected);
+    const TSlotState& s = SlotState[1];
+    EXPECT_EQ(s.SlotConnected, 0);
+    EXPECT_EQ(s.SlotBusy, 0);
+    EXPECT_EQ(form->Gauge2->ForeColor(), QColor(Qt::red));
+    for (int slot : {2, 3}) {
+        EXPECT_EQ(SlotState[slot].SlotBusy, 0);
+        EXPECT_EQ(SlotState[slot].SlotTimeout, 0);
+    }
+
+    form->InfoMemo->ClearLines();
+    form->RestProgrammer1->trigger();
+    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("Reset Programmer 1.")});
+    EXPECT_TRUE(WaitFor([&] { return sim.Port(0)->Store().ResetCount == 2; }));
+    EXPECT_EQ(silent->Store().ResetCount, 0);
+
+    form->BitBtnFindDev->click();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotConnected && SlotState[1].SlotConnected; }))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral("C2: 找到设备 ：Tavrin410KVQ V1.20!")));
+    EXPECT_EQ(SlotState[1].SlotOperation, opIdentified);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -254,10 +254,11 @@ TEST_F(ReceptionTest, LineErrorInMidFrame) {
     s.SlotTimeout = 1000;
     Feed(1, {0xC0, 0x01, 0x02, 0x03});
     SlotReceiveError(1, 0x0008);
+    // The operation ends as failed: a late answer finds none running.
     EXPECT_EQ(s.RxLen, 0);
     EXPECT_EQ(s.SlotBusy, 0);
-    EXPECT_EQ(s.SlotOperation, opProgram);
-    EXPECT_EQ(s.SlotTimeout, 1000);
+    EXPECT_EQ(s.SlotOperation, opIdentified);
+    EXPECT_EQ(s.SlotTimeout, 0);
     EXPECT_EQ(s.SlotConnected, 1);
     // The rest of the broken frame: bytes before its end delimiter are passed over and
     // that delimiter starts the next frame.
@@ -514,6 +515,8 @@ TEST_F(HangupTest, ForgetsTheProgrammerButNotTheOperation) {
 
     EXPECT_EQ(form->SPComms[2]->PortHandle(), 0u);
     EXPECT_EQ(s.SlotConnected, 0);
+    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("C3: Port hung up! Programmer 3 (%1) dropped.")
+                                          .arg(QString::fromLatin1(name))});
     EXPECT_FALSE(form->Gauges[2]->isEnabled());
     EXPECT_EQ(List(), (QStringList{"A", "B", "D"}));
     EXPECT_EQ(s.SlotBusy, 1);

@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/Errors.h"
 #include "platform/TComm.h"
 #include "support/EventWait.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -186,6 +189,30 @@ TEST_F(PtyTest, ChunksArriveWhileAHandlerWaitsInANestedLoop) {
     EXPECT_EQ(received, (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
+// A reply written while the answer is handled reaches the device at once, before the
+// event loop turns again (it would otherwise wait behind whatever that turn does first).
+TEST_F(PtyTest, ReplyWrittenInTheReceiveHandlerGoesOutAtOnce) {
+    comm.OpenPort();
+    const Bytes reply = Pattern(2100, 4);  // a program block's frame is about this long
+    Bytes seenInHandler;
+    QObject::connect(&comm, &TComm::OnReceiveData, [&](const uint8_t*, uint16_t) {
+        if (!seenInHandler.empty()) return;
+        ASSERT_TRUE(comm.WritePortData(reply.data(), static_cast<uint32_t>(reply.size())));
+        QElapsedTimer t;
+        t.start();
+        while (seenInHandler.size() < reply.size() && t.elapsed() < 2000) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 50) <= 0) continue;
+            uint8_t buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) seenInHandler.insert(seenInHandler.end(), buf, buf + n);
+        }
+    });
+    WriteMaster({0xC0, 0x01, 0xC0});
+    ASSERT_TRUE(WaitFor([&] { return !seenInHandler.empty(); }));
+    EXPECT_EQ(seenInHandler, reply);
+}
+
 TEST_F(PtyTest, FarEndClosingHangsUpOnce) {
     comm.OpenPort();
     QSignalSpy hangups(&comm, &TComm::OnRequestHangup);
@@ -233,15 +260,32 @@ TEST(TComm, WritesToAClosedPortAreRefused) {
     ::close(slave);
 }
 
-TEST(TComm, OpenErrorNamesThePort) {
-    for (const char* name : {"ttyNoSuchPort7", "/dev/ttyNoSuchPort7", "/nonexistent/port"}) {
+// The open error names the port as written and gives the system's reason.
+TEST(TComm, OpenErrorNamesThePortAndTheReason) {
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(QStringLiteral("not-a-tty"));
+    QFile file(plainFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
+        {QStringLiteral("/dev/ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
+        {QStringLiteral("/nonexistent/port"), QStringLiteral("No such file or directory")},
+        {plainFile, QStringLiteral("Inappropriate ioctl for device")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         TComm comm;
-        comm.CommName = QString::fromLatin1(name);
+        comm.CommName = c.name;
         try {
             comm.OpenPort();
-            ADD_FAILURE() << name << " opened";
+            ADD_FAILURE() << "opened";
         } catch (const ECommsError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Error opening serial port:") + name);
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Error opening serial port:%1 (%2)").arg(c.name, c.reason));
         }
         EXPECT_EQ(comm.PortHandle(), 0u);
     }

@@ -132,12 +132,11 @@ std::vector<std::string> CheckFirmwareInput(const TFwBuildInput& Input) {
     if (Input.Image.size() > kFwMaxDataSize) {
         problems.push_back("the image is longer than " + std::to_string(kFwMaxDataSize) + " bytes");
     }
-    if (Input.EndAddr > kFwMaxEndAddr || Input.EndAddr < kFwBaseAddr) {
-        problems.push_back("the end address lies outside 0x2000..0xA000");
+    if (Input.EndAddr > kFwMaxEndAddr || Input.EndAddr <= kFwBaseAddr) {
+        problems.push_back("the end address lies outside 0x2001..0xA000");
     } else {
-        // The first block always goes, then every block whose address is below the end.
-        const uint32_t blocks = std::max<uint32_t>(
-            1, (Input.EndAddr - kFwBaseAddr + kFwBlockUnits - 1) / kFwBlockUnits);
+        // Every block whose address is below the end goes.
+        const uint32_t blocks = (Input.EndAddr - kFwBaseAddr + kFwBlockUnits - 1) / kFwBlockUnits;
         const uint32_t sent = blocks * kFwBlockPayload;
         if (Input.Image.size() < sent) {
             problems.push_back("the image is shorter than the " + std::to_string(sent) +

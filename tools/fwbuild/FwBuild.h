@@ -14,7 +14,7 @@
 struct TFwFileParts {
     std::string Version;  // at most kFwVersionLength bytes; zero-filled
     uint16_t HeaderKey = 0;
-    uint16_t EndAddr = kFwBaseAddr;
+    uint16_t EndAddr = kFwBaseAddr + kFwBlockUnits;
     uint16_t DataSize = 0;
     std::array<uint8_t, 2> Free{};        // the two bytes that the loader neither reads nor sums
     std::string Description;              // at most kFwDescriptionLength bytes; zero-filled
@@ -42,7 +42,7 @@ enum class TFwDamage {
 struct TFwBuildInput {
     std::string Version;
     std::vector<uint8_t> Image;
-    uint16_t EndAddr = kFwBaseAddr;
+    uint16_t EndAddr = kFwBaseAddr + kFwBlockUnits;
     uint32_t Seed = 1;  // header key, key table, free bytes and trailer come from it
     TFwDamage Damage = TFwDamage::None;
 };

@@ -18,7 +18,7 @@ const char* const kUsage =
     "  --version TEXT  version text of the file, at most 22 bytes (e.g. V1.21): programmers\n"
     "                  compare it with their name from \" V\" on\n"
     "  --image FILE    the plain firmware image (raw binary), at most 61344 bytes\n"
-    "  --end ADDR      end of the upgrade in firmware address units, 0x2000..0xA000; one\n"
+    "  --end ADDR      end of the upgrade in firmware address units, 0x2001..0xA000; one\n"
     "                  unit is two image bytes, the upgrade starts at 0x2000\n"
     "  -o FILE         the file to write\n"
     "  --seed N        seed of the key material (default 1)\n"
