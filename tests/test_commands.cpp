@@ -413,7 +413,9 @@ TEST_F(CommandsTest, ReadsOfProgrammerOneWaitForItButNotForTheOthers) {
             SlotState[busySlot].SlotOperation = opProgram;
             dialogs.shown.clear();
             dialogs.forms.clear();
-            dialogs.forms.push_back([](QDialog&) {});  // the address dialog, cancelled
+            dialogs.forms.push_back([](QDialog& dialog) {  // the address dialog, confirmed
+                dynamic_cast<TSetAddressForm&>(dialog).BitBtnOK->click();
+            });
             const auto before = PacketCounts();
             c.action->trigger();
             if (busySlot == 0) {

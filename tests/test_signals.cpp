@@ -79,12 +79,12 @@ class StopSignalTest : public ::testing::Test {
     void WriteFirmwareFile() {
         QFile image(Folder() + "fw.bin");
         ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-        image.write(QByteArray(4096, '\x5A'));
+        image.write(QByteArray(8192, '\x5A'));
         image.close();
         const int rc = QProcess::execute(
             Built(QStringLiteral("/tools/fwbuild/kvqfwbuild")),
             {QStringLiteral("--version"), QStringLiteral("V1.20"), QStringLiteral("--image"),
-             image.fileName(), QStringLiteral("--end"), QStringLiteral("0x2000"),
+             image.fileName(), QStringLiteral("--end"), QStringLiteral("0x3000"),
              QStringLiteral("-o"), Folder() + QStringLiteral("TavrinKVQ.KBN")});
         ASSERT_EQ(rc, 0);
     }
