@@ -89,10 +89,11 @@ bool SendReadChipId(uint8_t Slot) {
     return SendCommand(CmdChipOp, SubReadChipId, Slot);
 }
 
+// The sequence may end by writing the option bytes: their sum goes with it.
 constexpr TCommandMember kAutoMember{.Separator = true,
                                      .Focus = true,
                                      .ImageNeeded = true,
-                                     .Preparation = kPrepCollect | kPrepSerial,
+                                     .Preparation = kPrepOptSum | kPrepCollect | kPrepSerial,
                                      .Code = opBlankCheck,
                                      .AutoRun = 1,
                                      .StartLine = "芯片%1 ：芯片查空......",

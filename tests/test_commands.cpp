@@ -314,14 +314,13 @@ TEST_F(CommandsTest, DownloadOfAnEighteenKiBModel) {
 TEST_F(CommandsTest, WriteOptionBytesCarriesTheSumOfTheBytesItWrites) {
     ChooseChip(QStringLiteral("HC32F460PETB"));
     OnlyProgrammers({0});
-    const auto writeOptionBytes = [this](const char* what) {
+    const auto writeOptionBytes = [this](const char* what, QToolButton* command) {
         SCOPED_TRACE(what);
-        const Bytes before(TargetImages.OptionBytes.begin(),
-                           TargetImages.OptionBytes.begin() + 128);
-        form->SpdBtnWrtOPB->click();
+        command->click();
         ASSERT_TRUE(WaitIdle()) << Log();
+        // The bytes as the settings collection left them, filler of the level included.
         const auto& written = sim->Port(0)->Chip().OptionBytes;
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), before.begin()));
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), TargetImages.OptionBytes.begin()));
         uint16_t sum = written[0];
         for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + written[i]);
         const QByteArray p = sim->Port(0)->LastPacket();
@@ -339,7 +338,7 @@ TEST_F(CommandsTest, WriteOptionBytesCarriesTheSumOfTheBytesItWrites) {
     const Bytes opt = Pattern(128, 0x31);
     WriteFileBytes(file, QByteArray(reinterpret_cast<const char*>(opt.data()), 128));
     form->LoadOptionByteFile(file);
-    writeOptionBytes("option-byte file");
+    writeOptionBytes("option-byte file", form->SpdBtnWrtOPB);
 
     dialogs.forms.push_back([](QDialog&) {
         HC32xOptSetFrm->RadioGroupROP->SetItemIndex(1);
@@ -348,7 +347,18 @@ TEST_F(CommandsTest, WriteOptionBytesCarriesTheSumOfTheBytesItWrites) {
     });
     form->ButtonOpt->click();
     ASSERT_EQ(TargetImages.OptionBytes[0], 0x11);  // the level 1 marker
-    writeOptionBytes("protection level 1");
+    writeOptionBytes("protection level 1", form->SpdBtnWrtOPB);
+
+    // The automatic sequence ends with the option bytes when protection is ticked.
+    LoadImage(kImage);
+    form->ChkBoxEnROP->setChecked(true);
+    dialogs.forms.push_back([](QDialog&) {
+        HC32xOptSetFrm->RadioGroupROP->SetItemIndex(2);
+        HC32xOptSetFrm->BitBtnOK->click();
+    });
+    form->ButtonOpt->click();
+    ASSERT_EQ(TargetImages.OptionBytes[4], 0x22);  // the level 2 marker
+    writeOptionBytes("automatic sequence, protection level 2", form->AutoSpdBtn);
 }
 
 TEST_F(CommandsTest, ProgramVerifyAndReadChipMemoryGiveBackTheImage) {
