@@ -237,7 +237,9 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     if (started == 0) Dialogs::Information(kNoProgrammerText);
 }
 
-// Checks of the reads that run on programmer 1 alone; they never take over its operation.
+// Checks of the memory reads that run on programmer 1 alone. They never take over its
+// operation, and wait for every programmer: what they read replaces the images that the
+// others are being fed.
 bool FirstProgrammerReady() {
     if (ChipParams.ChipSelected == 0) {
         Dialogs::Information(kNoChipText);
@@ -247,11 +249,9 @@ bool FirstProgrammerReady() {
         Dialogs::Information(kNoProgrammerText);
         return false;
     }
-    return !RefusedWhileSlotBusy(0);
+    return !RefusedWhileBusy();
 }
 
-// Where the read-address dialog asks for ReadRequest: until it exists, the command reads
-// at the request as it stands.
 }  // namespace
 
 void TTavrinKVQxFRM::AutoSpdBtnClick() {

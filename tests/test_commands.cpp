@@ -407,15 +407,18 @@ TEST_F(CommandsTest, ReadsOfProgrammerOneWaitForItButNotForTheOthers) {
     ChooseAndLoad();
     form->ReadOTPMemory1->setVisible(true);  // shown for OTP chips
     ReadRequest.ReadLength = 16;
+    // The memory reads replace the images that every programmer is fed; the read at an
+    // address only shows what it reads.
     struct Case {
         const char* what;
         QAction* action;
         uint8_t code;
         bool asksAddress;
+        bool waitsForAll;
     };
-    const Case cases[] = {{"chip memory", form->ReadChipMemory1, opReadMemory, false},
-                          {"OTP memory", form->ReadOTPMemory1, opReadOtp, false},
-                          {"at an address", form->ReadAddress2, opReadAddress, true}};
+    const Case cases[] = {{"chip memory", form->ReadChipMemory1, opReadMemory, false, true},
+                          {"OTP memory", form->ReadOTPMemory1, opReadOtp, false, true},
+                          {"at an address", form->ReadAddress2, opReadAddress, true, false}};
     for (const Case& c : cases) {
         for (int busySlot : {0, 1}) {
             SCOPED_TRACE(testing::Message() << c.what << ", programmer " << busySlot + 1);
@@ -428,11 +431,12 @@ TEST_F(CommandsTest, ReadsOfProgrammerOneWaitForItButNotForTheOthers) {
             });
             const auto before = PacketCounts();
             c.action->trigger();
-            if (busySlot == 0) {
+            if (busySlot == 0 || c.waitsForAll) {
                 EXPECT_EQ(dialogs.Texts(), QStringList{kBusy});
                 EXPECT_EQ(dialogs.shown.front().kind, QStringLiteral("Information"));
                 EXPECT_EQ(dialogs.forms.size(), 1u);
-                EXPECT_EQ(SlotState[0].SlotOperation, opProgram);
+                EXPECT_EQ(SlotState[busySlot].SlotOperation, opProgram);
+                EXPECT_NE(SlotState[0].SlotOperation, c.code);
                 ProcessEvents(20);
                 EXPECT_EQ(PacketCounts(), before);
             } else {
