@@ -8,6 +8,10 @@
 #include "platform/TComm.h"
 #include "target/Defin2QLx.h"
 
+namespace {
+const QString kNoDeviceText = QStringLiteral("No Device is Connected!");
+}  // namespace
+
 void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
     const QString name = QString::fromLatin1(kFwFileName);
     const QString path = AppContext.AppPath + name;
@@ -18,18 +22,21 @@ void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
     }
     LoadFirmwareFile(path);
     if (FirmwareFile.FirmwareFileOk == 0) {
-        Dialogs::Message(QStringLiteral("No Device is Connected!"));
+        Dialogs::Message(kNoDeviceText);
         return;
     }
     // Every slot with an open port, identified or not: a programmer that still runs an
     // older firmware may not have identified itself. A slot without a port has nothing to
     // upgrade.
+    int started = 0;
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
         const TComm* comm = SlotState[slot].SlotComm;
         if (!comm || comm->PortHandle() == 0) continue;
         SlotState[slot].RxLen = 0;
         StartFirmwareUpgrade(slot);
+        ++started;
     }
+    if (started == 0) Dialogs::Message(kNoDeviceText);
 }
 
 void TTavrinKVQxFRM::RestProgrammer1Click() {

@@ -361,6 +361,19 @@ TEST_F(UpgradeTest, MenuCommandByFile) {
     EXPECT_EQ(empty.RxLen, 5);
 }
 
+// With no port open there is nobody to upgrade, and the operator is told so.
+TEST_F(UpgradeTest, MenuCommandWithoutAnOpenPortSaysSo) {
+    PutFile("V1.21", Pattern(0x8000, 4), 0x6000);
+    form->DoFirmwareUpgrade1Click();
+    EXPECT_EQ(FirmwareFile.FirmwareFileOk, 1);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("No Device is Connected!")});
+    for (int s = 0; s < kSlotCount; ++s) {
+        EXPECT_NE(SlotState[s].SlotOperation, opUpgrade);
+        EXPECT_EQ(SlotState[s].SlotBusy, 0);
+    }
+    EXPECT_TRUE(LogTexts().isEmpty());
+}
+
 // Only connected slots that are not busy get the reset; nothing else changes.
 TEST_F(UpgradeTest, RestProgrammerSkipsBusyAndUnidentifiedSlots) {
     const struct {
