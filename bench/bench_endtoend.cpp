@@ -232,14 +232,5 @@ BENCHMARK(BM_DownloadProgramVerify512KiBOnFour)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SilentDialogs dialogs(false);
-    Dialogs::Install(&dialogs);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Dialogs::Install(nullptr);
-    return 0;
+    return RunBenchmarks(argc, argv, false);
 }
