@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "console/About.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/AboutDialog.h"
+#include "console/MainWindow.h"
 #include "platform/ProgramFolder.h"
-#include "target/ChipSelectHCx.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
-#include "target/SetOfsAddr.h"
+#include "target/ChipDialog.h"
+#include "target/OffsetDialog.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 #include "tools/kvqsim/KvqSim.h"
 
 namespace bench {

@@ -18,15 +18,15 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
-#include "link/HdlQLxComRT.h"
-#include "link/IdentDevRT.h"
-#include "link/ParsRxPktRT.h"
+#include "link/AnswerDispatch.h"
+#include "link/DeviceSearch.h"
+#include "link/Reception.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
-#include "platform/TComm.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
-#include "target/Defin2QLx.h"
+#include "platform/Gauge.h"
+#include "platform/LogMemo.h"
+#include "platform/SerialPort.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

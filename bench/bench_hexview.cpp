@@ -14,10 +14,10 @@
 
 #include "bench/BenchSupport.h"
 #include "console/HexViewModel.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

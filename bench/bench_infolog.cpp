@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchSupport.h"
-#include "platform/TMemo.h"
-#include "target/Defin2QLx.h"
+#include "platform/LogMemo.h"
 #include "target/InfoLog.h"
 #include "target/LogOverflow.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "link/TavrinComSX.h"
-#include "target/TVxParseFileX.h"
+#include "link/FrameCodec.h"
+#include "target/ObjectFiles.h"
 
 namespace {
 

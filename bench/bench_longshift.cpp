@@ -14,9 +14,9 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "platform/GbkText.h"
-#include "platform/TMemo.h"
-#include "target/Defin2QLx.h"
+#include "platform/LogMemo.h"
 #include "target/LogOverflow.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

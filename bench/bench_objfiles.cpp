@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 extern char** environ;
 

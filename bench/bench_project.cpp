@@ -7,10 +7,10 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Dialogs.h"
-#include "target/Defin2QLx.h"
-#include "target/HdlPrjRdWtRT.h"
 #include "target/MainFormApi.h"
+#include "target/ProjectFile.h"
 #include "target/RandomGen.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

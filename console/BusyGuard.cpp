@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "platform/Dialogs.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

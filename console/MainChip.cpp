@@ -8,14 +8,14 @@
 
 #include "console/BusyGuard.h"
 #include "console/HexViewModel.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/HexText.h"
-#include "platform/TRadioGroup.h"
-#include "target/ChipSelectHCx.h"
-#include "target/Defin2QLx.h"
-#include "target/HC32FxLxSet.h"
-#include "target/HCxCfgSet.h"
+#include "platform/RadioGroup.h"
+#include "target/ChipDialog.h"
+#include "target/ChipParameters.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 
 void TTavrinKVQxFRM::DevButtonClick() {
     // The chip dialog writes the chip records as it is confirmed, so it is not even shown.

@@ -1,20 +1,23 @@
 // Chip command handlers: each checks its preconditions, prepares the settings and starts
 // its operation on the programmers by sending the first packet; the answers carry it on.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include "console/BusyGuard.h"
-#include "console/SetRdAddr.h"
-#include "console/TV2xKVQxMain.h"
-#include "link/HdlGDxOTPxRT.h"
-#include "link/IniCmdCalS.h"
-#include "link/TVxCmdTxKVQ.h"
+#include "console/MainWindow.h"
+#include "console/ReadAddressDialog.h"
+#include "link/CommandPackets.h"
+#include "link/OtpWrite.h"
+#include "link/SlotOperations.h"
 #include "platform/Dialogs.h"
-#include "platform/TGauge.h"
-#include "platform/TSpinEdit.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/Gauge.h"
+#include "platform/KeyTarget.h"
+#include "platform/SpinEdit.h"
 #include "target/InfoLog.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 
 namespace {
 
@@ -326,4 +329,27 @@ void TTavrinKVQxFRM::ChkBoxAutoClick() {
 void TTavrinKVQxFRM::FormKeyPress(QChar key) {
     // The key is not consumed: the focused control gets it as well.
     if (key == QLatin1Char(' ') || key == QLatin1Char('\r')) AutoSpdBtnClick();
+}
+
+bool TTavrinKVQxFRM::eventFilter(QObject* watched, QEvent* event) {
+    // The window previews every key of its controls; a key press travels up the parent
+    // chain, so each event is looked at once, at the control it was sent to. Typing and
+    // menu work stay with that control.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        static const QEvent* lastSeen = nullptr;
+        static quint64 lastStamp = 0;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key != lastSeen || key->timestamp() != lastStamp) {
+            lastSeen = key;
+            lastStamp = key->timestamp();
+            const bool windowKey = !KeyBelongsToControl(static_cast<QWidget*>(watched));
+            if (windowKey && key->key() == Qt::Key_Space) {
+                Guard([this] { FormKeyPress(QLatin1Char(' ')); });
+            } else if (windowKey && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                Guard([this] { FormKeyPress(QLatin1Char('\r')); });
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

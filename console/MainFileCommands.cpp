@@ -7,15 +7,15 @@
 #include <span>
 
 #include "console/BusyGuard.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/HexText.h"
 #include "platform/TimeFormat.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
 #include "target/InfoLog.h"
-#include "target/SetOfsAddr.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/OffsetDialog.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <QFileInfo>
 #include <QTabWidget>
 
-#include "console/TV2xKVQxMain.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "link/TVxFmWrUpRTX.h"
+#include "console/MainWindow.h"
+#include "link/CommandPackets.h"
+#include "link/FirmwareUpgrade.h"
 #include "platform/Dialogs.h"
-#include "platform/TComm.h"
-#include "target/Defin2QLx.h"
+#include "platform/SerialPort.h"
+#include "target/SharedRecords.h"
 
 namespace {
 const QString kNoDeviceText = QStringLiteral("No Device is Connected!");

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <thread>
 
-#include "console/TV2xKVQxMain.h"
-#include "link/ComPortList.h"
-#include "link/IdentDevRT.h"
+#include "console/MainWindow.h"
+#include "link/DeviceSearch.h"
+#include "link/PortList.h"
 #include "platform/Errors.h"
-#include "platform/TComm.h"
-#include "platform/TGauge.h"
-#include "target/Defin2QLx.h"
+#include "platform/Gauge.h"
+#include "platform/SerialPort.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

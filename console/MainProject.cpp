@@ -10,15 +10,15 @@
 #include <climits>
 
 #include "console/BusyGuard.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/HexText.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TSpinEdit.h"
+#include "platform/RadioGroup.h"
+#include "platform/SpinEdit.h"
 #include "platform/TimeFormat.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
-#include "target/HdlPrjRdWtRT.h"
+#include "target/OptionBytes.h"
+#include "target/ProjectFile.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <array>
 
 #include "console/HexViewModel.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/HexText.h"
 #include "platform/StrToInt.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/HexText.h"
+#include "platform/RadioGroup.h"
+#include "platform/SpinEdit.h"
 #include "platform/StrToInt.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TSpinEdit.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
 #include "target/InfoLog.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

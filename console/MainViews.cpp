@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "console/HexViewModel.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/MainWindow.h"
 #include "platform/HexText.h"
-#include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The target RAM loader images that a download sends first. They stand in for the code
-// that the programmers' maker supplies for the target chips; the programmer simulator
-// uses the same images.
+// The target RAM loader images that a download sends first, and the choice of one for the
+// chosen chip. They stand in for the code that the programmers' maker supplies for the
+// target chips; the programmer simulator uses the same images.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,3 +25,6 @@ extern const std::array<uint8_t, kUrtRamCode0Len> UrtRamCode0;
 extern const std::array<uint8_t, kUrtRamCode1Len> UrtRamCode1;
 extern const std::array<uint8_t, kUrtRamCode2Len> UrtRamCode2;
 extern const std::array<uint8_t, kUartRamCode18XLen> UartRamCode18X;
+
+// The image for ChipName (first seven characters) and its length.
+void GetRamCode(const uint8_t*& Code, uint16_t& Len);

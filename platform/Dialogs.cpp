@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "platform/TFileDialog.h"
+#include "platform/FileDialog.h"
 
 namespace Dialogs {
 namespace {

@@ -1,9 +1,9 @@
 #include "target/InfoLog.h"
 
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "platform/TimeFormat.h"
-#include "target/Defin2QLx.h"
 #include "target/LogOverflow.h"
+#include "target/SharedRecords.h"
 
 const QString kSeparatorLine(43, QLatin1Char('.'));
 

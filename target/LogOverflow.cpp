@@ -3,12 +3,12 @@
 #include <QStringList>
 
 #include "platform/Errors.h"
+#include "platform/LogMemo.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
-#include "platform/TMemo.h"
 #include "platform/TimeFormat.h"
-#include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

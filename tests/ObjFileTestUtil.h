@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 using Bytes = std::vector<uint8_t>;
 

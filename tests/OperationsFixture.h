@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "ObjFileTestUtil.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
+#include "link/CommandPackets.h"
+#include "platform/Gauge.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
 #include "target/ChipCatalogue.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 #include "tools/kvqsim/KvqSim.h"
 
 class OperationsFixture : public MainFixture {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "target/Defin2QLx.h"
-#include "target/HdlPrjRdWtRT.h"
+#include "target/ProjectFile.h"
+#include "target/SharedRecords.h"
 
 namespace prjtest {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "OperationsFixture.h"
-#include "link/TVxCmdChkKVQ.h"
+#include "link/ResultMessages.h"
 #include "target/InfoLog.h"
 
 namespace {

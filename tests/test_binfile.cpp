@@ -6,7 +6,7 @@
 
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
 
 namespace {
 

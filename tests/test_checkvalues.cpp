@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
 
 namespace {
 

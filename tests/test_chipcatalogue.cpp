@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <vector>
 
-#include "link/RamCode.h"
 #include "link/RamLoaderImages.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -8,11 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "link/RamCode.h"
 #include "link/RamLoaderImages.h"
-#include "platform/TRadioGroup.h"
+#include "platform/RadioGroup.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 class ChipControlsTest : public MainFixture {
   protected:

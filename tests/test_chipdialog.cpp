@@ -11,7 +11,7 @@
 #include "console/HexViewModel.h"
 #include "support/MainFixture.h"
 #include "target/ChipCatalogue.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include <utility>
 
 #include "OperationsFixture.h"
-#include "console/SetRdAddr.h"
-#include "link/TVxCmdChkKVQ.h"
-#include "platform/TComm.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TSpinEdit.h"
-#include "target/HCxCfgSet.h"
+#include "console/ReadAddressDialog.h"
+#include "link/ResultMessages.h"
+#include "platform/RadioGroup.h"
+#include "platform/SerialPort.h"
+#include "platform/SpinEdit.h"
 #include "target/InfoLog.h"
+#include "target/OptionBytes.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <QTimer>
 #include <vector>
 
-#include "link/HdlQLxComRT.h"
-#include "link/IniCmdCalS.h"
-#include "link/ParsRxPktRT.h"
-#include "link/TVxCmdChkKVQ.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "link/TVxFmWrUpRTX.h"
-#include "link/TavrinComSX.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
+#include "link/AnswerDispatch.h"
+#include "link/CommandPackets.h"
+#include "link/FirmwareUpgrade.h"
+#include "link/FrameCodec.h"
+#include "link/Reception.h"
+#include "link/ResultMessages.h"
+#include "link/SlotOperations.h"
+#include "platform/Gauge.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

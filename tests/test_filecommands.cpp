@@ -9,9 +9,9 @@
 
 #include "ObjFileTestUtil.h"
 #include "console/HexViewModel.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

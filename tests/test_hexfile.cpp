@@ -7,8 +7,8 @@
 #include "ObjReaderFixture.h"
 #include "platform/Errors.h"
 #include "support/ScriptedDialogs.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <QLabel>
 #include <cstring>
 
-#include "link/IdentDevRT.h"
-#include "link/TavrinComSX.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
+#include "link/DeviceSearch.h"
+#include "link/FrameCodec.h"
+#include "platform/Gauge.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QTextCursor>
 #include <ctime>
 
-#include "link/TVxCmdChkKVQ.h"
+#include "link/ResultMessages.h"
 #include "platform/GbkText.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
 #include "target/InfoLog.h"
 #include "target/LogOverflow.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

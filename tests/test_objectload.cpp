@@ -10,12 +10,12 @@
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
 #include "platform/HexText.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
-#include "target/HCxCfgSet.h"
-#include "target/SetOfsAddr.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/OffsetDialog.h"
+#include "target/OptionBytes.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

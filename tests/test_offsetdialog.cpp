@@ -8,8 +8,8 @@
 
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
-#include "target/Defin2QLx.h"
-#include "target/SetOfsAddr.h"
+#include "target/OffsetDialog.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <functional>
 #include <vector>
 
-#include "link/HdlGDxOTPxRT.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "link/TavrinComSX.h"
-#include "platform/TComm.h"
-#include "target/CfgRecord.h"
-#include "target/Defin2QLx.h"
+#include "link/CommandPackets.h"
+#include "link/FrameCodec.h"
+#include "link/OtpWrite.h"
+#include "platform/SerialPort.h"
+#include "target/ConfigRecord.h"
+#include "target/ObjectFiles.h"
 #include "target/RandomGen.h"
-#include "target/TVxParseFileX.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "ObjFileTestUtil.h"
 #include "support/ScriptedDialogs.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

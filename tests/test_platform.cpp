@@ -7,28 +7,28 @@
 #include <csignal>
 
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <QTemporaryDir>
 
-#include "platform/Errors.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/FileDialog.h"
+#include "platform/Gauge.h"
 #include "platform/GbkText.h"
+#include "platform/LogMemo.h"
+#include "platform/RadioGroup.h"
 #include "platform/SafeFile.h"
-#include "platform/TFileDialog.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TSpinEdit.h"
+#include "platform/SpinEdit.h"
 #include "platform/TimeFormat.h"
 #include "platform/TypedLength.h"
 #include "support/QtPrinters.h"

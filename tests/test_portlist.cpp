@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "link/ComPortList.h"
+#include "link/PortList.h"
 #include "platform/Errors.h"
 #include "support/QtPrinters.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "link/TVxCmdChkKVQ.h"
+#include "link/ResultMessages.h"
+#include "platform/Gauge.h"
 #include "platform/GbkText.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
 #include "support/UtcCLocale.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

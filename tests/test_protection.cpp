@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/TMemo.h"
-#include "platform/TRadioGroup.h"
+#include "platform/LogMemo.h"
+#include "platform/RadioGroup.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

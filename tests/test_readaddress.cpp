@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "console/SetRdAddr.h"
-#include "platform/TSpinEdit.h"
+#include "console/ReadAddressDialog.h"
+#include "platform/SpinEdit.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

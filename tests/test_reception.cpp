@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "link/ParsRxPktRT.h"
-#include "link/TavrinComSX.h"
-#include "platform/TComm.h"
-#include "platform/TGauge.h"
+#include "link/FrameCodec.h"
+#include "link/Reception.h"
+#include "platform/Gauge.h"
+#include "platform/SerialPort.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

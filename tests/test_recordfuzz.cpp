@@ -5,8 +5,8 @@
 #include <random>
 
 #include "ObjFileTestUtil.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Result messages: the end of the slot's operation, the gauge, the beep and the line.
 #include <QRegularExpression>
 
-#include "link/IniCmdCalS.h"
-#include "link/TVxCmdChkKVQ.h"
-#include "platform/TGauge.h"
-#include "platform/TMemo.h"
+#include "link/ResultMessages.h"
+#include "link/SlotOperations.h"
+#include "platform/Gauge.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

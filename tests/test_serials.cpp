@@ -7,11 +7,11 @@
 #include <set>
 
 #include "console/HexViewModel.h"
-#include "link/HdlQLxComRT.h"
+#include "link/AnswerDispatch.h"
 #include "platform/HexText.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

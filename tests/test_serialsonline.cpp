@@ -7,9 +7,9 @@
 
 #include "OperationsFixture.h"
 #include "console/HexViewModel.h"
-#include "link/TVxCmdChkKVQ.h"
+#include "link/ResultMessages.h"
 #include "platform/HexText.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QToolButton>
 
 #include "platform/Errors.h"
-#include "platform/TMemo.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TSpinEdit.h"
+#include "platform/LogMemo.h"
+#include "platform/RadioGroup.h"
+#include "platform/SpinEdit.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 class SettingsTest : public MainFixture {
   protected:

@@ -16,16 +16,16 @@
 #include <memory>
 #include <vector>
 
-#include "link/HdlGDxOTPxRT.h"
-#include "link/TVxCmdChkKVQ.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "link/TavrinComSX.h"
-#include "platform/TComm.h"
+#include "link/CommandPackets.h"
+#include "link/FrameCodec.h"
+#include "link/OtpWrite.h"
+#include "link/ResultMessages.h"
+#include "platform/SerialPort.h"
 #include "support/EventWait.h"
-#include "target/CfgRecord.h"
-#include "target/Defin2QLx.h"
+#include "target/ConfigRecord.h"
+#include "target/ObjectFiles.h"
 #include "target/RandomGen.h"
-#include "target/TVxParseFileX.h"
+#include "target/SharedRecords.h"
 #include "tools/kvqsim/KvqSim.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <array>
 
 #include "platform/GbkText.h"
-#include "platform/TComm.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
+#include "platform/SerialPort.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
 #include "support/UtcCLocale.h"
-#include "target/CfgRecord.h"
-#include "target/Defin2QLx.h"
+#include "target/ConfigRecord.h"
+#include "target/SharedRecords.h"
 
 class StartupTest : public MainFixture {};
 

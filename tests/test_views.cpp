@@ -9,10 +9,10 @@
 #include <numeric>
 
 #include "console/HexViewModel.h"
-#include "platform/TMemo.h"
+#include "platform/LogMemo.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QScrollArea>
 #include <vector>
 
-#include "platform/TRadioGroup.h"
+#include "platform/RadioGroup.h"
 #include "support/MainFixture.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

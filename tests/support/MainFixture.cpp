@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "platform/LogMemo.h"
 #include "platform/ProgramFolder.h"
-#include "platform/TMemo.h"
 #include "support/EventWait.h"
 #include "target/ChipCatalogue.h"
-#include "target/Defin2QLx.h"
+#include "target/SharedRecords.h"
 
 void MainFixture::SetUp() {
     ResetSharedRecords(true);

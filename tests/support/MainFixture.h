@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
-#include "console/About.h"
-#include "console/TV2xKVQxMain.h"
+#include "console/AboutDialog.h"
+#include "console/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
-#include "target/ChipSelectHCx.h"
-#include "target/HCxCfgSet.h"
-#include "target/SetOfsAddr.h"
+#include "target/ChipDialog.h"
+#include "target/OffsetDialog.h"
+#include "target/OptionBytes.h"
 
 class MainFixture : public ::testing::Test {
   protected:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
-#include "platform/TFileDialog.h"
+#include "platform/FileDialog.h"
 #include "support/QtPrinters.h"
 
 class ScriptedDialogs : public Dialogs::Service {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/TVxFmWrUpRTX.h"
+#include "link/FirmwareUpgrade.h"
 
 // The fields of a file, before the sum is taken. Lengths of KeyTable, ScrambledImage and
 // Trailer that differ from the layout are cut or filled with zeros.

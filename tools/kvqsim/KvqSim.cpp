@@ -11,14 +11,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/TVxCmdChkKVQ.h"
-#include "link/TVxCmdTxKVQ.h"
-#include "link/TVxFmWrUpRTX.h"
-#include "link/TavrinComSX.h"
+#include "link/CommandPackets.h"
+#include "link/FirmwareUpgrade.h"
+#include "link/FrameCodec.h"
+#include "link/ResultMessages.h"
 #include "platform/GbkText.h"
-#include "target/CfgRecord.h"
-#include "target/Defin2QLx.h"
-#include "target/TVxParseFileX.h"
+#include "target/ConfigRecord.h"
+#include "target/ObjectFiles.h"
+#include "target/SharedRecords.h"
 
 namespace {
 

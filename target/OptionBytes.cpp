@@ -1,0 +1,258 @@
+#include "target/OptionBytes.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QShowEvent>
+#include <QStringList>
+#include <algorithm>
+
+#include "platform/ErrorBoundary.h"
+#include "platform/HexText.h"
+#include "platform/RadioGroup.h"
+#include "platform/TypedLength.h"
+#include "target/InfoLog.h"
+#include "target/SharedRecords.h"
+
+THC32xOptSetFrm* HC32xOptSetFrm = nullptr;
+
+const QString kSecurityCodeSettingKey = QStringLiteral("Protection/DefaultSecurityCode");
+
+namespace {
+
+// Option-byte offsets of the protection rules.
+constexpr int kLevel1At = 0;
+constexpr int kLevel2At = 4;
+constexpr int kEncryptAt = 8;
+constexpr int kFillAt = 16;      // 16..27
+constexpr int kSecurityAt = 28;  // 28..39
+constexpr int kSecurityLen = 12;
+constexpr int kDialogEnd = 48;  // the dialog rewrites 0..47
+constexpr int kOptionBytesUsed = 128;
+
+// Offsets of the protection words in an HC32F460 flash image.
+constexpr uint32_t kImageLevel1At = 0x410;
+constexpr uint32_t kImageLevel2At = 0x414;
+constexpr uint32_t kImageEncryptAt = 0x418;
+constexpr uint32_t kImageWordsEnd = 0x420;
+
+const QString kDefaultSecurityCode = QStringLiteral("3C 0D 71 A4 E9 26 8B 50 D7 1F 62 B8");
+const QString kBlankSecurityCode = QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF");
+
+void FillOptionBytes(int from, int to, uint8_t value) {
+    std::fill(TargetImages.OptionBytes.begin() + from, TargetImages.OptionBytes.begin() + to,
+              value);
+}
+
+void PutOptionWord(int at, uint32_t word) {
+    for (int i = 0; i < 4; ++i) TargetImages.OptionBytes[at + i] = uint8_t(word >> (8 * i));
+}
+
+uint32_t ImageWord(uint32_t at) {
+    const auto& image = TargetImages.FlashImage;
+    return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
+           uint32_t(image[at + 3]) << 24;
+}
+
+int HexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return 0;
+}
+
+constexpr uint8_t kProtectOn = 0x10;    // CtrlFlags2 bit 4
+constexpr uint8_t kEncryptOn = 0x20;    // CtrlFlags2 bit 5
+constexpr uint8_t kEncryptFlag = 0x80;  // ProtectFlags bit 7
+
+// The items of RadioGroupROP, by protection level.
+const QStringList kLevelNames = {QStringLiteral("未保护"), QStringLiteral("一级读保护"),
+                                 QStringLiteral("二级读保护")};
+
+// Puts one protection into the marker words of the option bytes (erased before), into
+// ProtectFlags and into CtrlFlags2: the level's marker, and EncryptMarker when
+// encryption is off.
+void SetProtection(int level, bool encrypt) {
+    uint8_t& flags2 = CtrlSettings.CtrlFlags2;
+    CtrlSettings.ProtectFlags = uint8_t(level | (encrypt ? kEncryptFlag : 0));
+    if (level == 0) {
+        flags2 &= ~kProtectOn;
+    } else {
+        flags2 |= kProtectOn;
+        PutOptionWord(level == 1 ? kLevel1At : kLevel2At, level == 1 ? Level1Marker : Level2Marker);
+    }
+    if (encrypt) {
+        flags2 |= kEncryptOn;
+    } else {
+        PutOptionWord(kEncryptAt, EncryptMarker);
+        flags2 &= ~kEncryptOn;
+    }
+}
+
+}  // namespace
+
+void ClearOptionBytes() {
+    FillOptionBytes(0, kOptionBytesUsed, 0xFF);
+}
+
+void ApplyProtectOption() {
+    const uint8_t code = ChipParams.ChipSeriesCode;
+    uint8_t& flags2 = CtrlSettings.CtrlFlags2;
+    if (code == 0x30) {
+        const int level = CtrlSettings.ProtectFlags & 3;
+        if (level == 0) {
+            flags2 &= ~kProtectOn;
+        } else if (level == 1) {
+            flags2 |= kProtectOn;
+            PutOptionWord(kLevel1At, Level1Marker);
+            FillOptionBytes(kFillAt, kSecurityAt, 0xFF);
+        } else {
+            flags2 |= kProtectOn;
+            PutOptionWord(kLevel2At, Level2Marker);
+            FillOptionBytes(kFillAt, kSecurityAt, 0x00);
+            FillOptionBytes(kSecurityAt, kSecurityAt + kSecurityLen, 0xFF);
+        }
+    } else if (code >= 0x40) {
+        if (CtrlSettings.ReadProtectEnabled) {
+            CtrlSettings.ProtectFlags = 4;
+            flags2 |= kProtectOn;
+        } else {
+            flags2 &= ~kProtectOn;
+        }
+    } else {
+        CtrlSettings.ProtectFlags = 0;
+    }
+}
+
+void TakeProtectWordsFromImage() {
+    int level = 0;
+    if (ImageWord(kImageLevel1At) == Level1Marker) {
+        level = 1;
+    } else if (ImageWord(kImageLevel2At) == Level2Marker) {
+        level = 2;
+    }
+    const bool encrypt = ImageWord(kImageEncryptAt) == EncryptMarker;
+    // The image's words replace the dialog's choice, markers and flags alike, so that
+    // the option bytes never carry another protection than the one in force.
+    FillOptionBytes(kLevel1At, kEncryptAt + 4, 0xFF);
+    SetProtection(level, encrypt);
+    // The words are settings, not data to program.
+    std::fill(TargetImages.FlashImage.begin() + kImageLevel1At,
+              TargetImages.FlashImage.begin() + kImageWordsEnd, 0xFF);
+    const uint32_t at = ChipParams.FlashStartAddr;
+    AddInfo(
+        QStringLiteral("目标文件的保护字取代了保护配置的设置：%1%2；目标文件 %3 ~ %4 已置为0xFF.")
+            .arg(kLevelNames[level], encrypt ? QStringLiteral("，启用数据加密功能") : QString(),
+                 Hex0x(at + kImageLevel1At, 8), Hex0x(at + kImageWordsEnd - 1, 8)));
+}
+
+void CalcOptSum() {
+    const auto& bytes = TargetImages.OptionBytes;
+    uint16_t sum = bytes[0];
+    for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + bytes[i]);
+    ImageChecksums.OptSum = sum;
+    ImageChecksums.OptSumInv = sum ^ 0xFFFF;
+}
+
+std::vector<uint8_t> SecurityCodeBytes(const QString& Text) {
+    std::vector<uint8_t> bytes;
+    bool pending = false;
+    QChar high;
+    for (const QChar c : Text) {
+        if (c == QLatin1Char(' ')) {
+            if (pending) bytes.push_back(uint8_t(HexValue(high)));
+            pending = false;
+        } else if (!pending) {
+            high = c;
+            pending = true;
+        } else {
+            bytes.push_back(THC32xOptSetFrm::HexDigitsToByte(c, high));
+            pending = false;
+        }
+    }
+    if (pending) bytes.push_back(uint8_t(HexValue(high)));
+    return bytes;
+}
+
+QString DefaultSecurityCode() {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QStringLiteral("Tavrin410KVQ"), QStringLiteral("Tavrin410KVQ"));
+    return settings.value(kSecurityCodeSettingKey, kDefaultSecurityCode).toString();
+}
+
+// ---------------------------------------------------------------------------------------
+// The protection dialog
+
+THC32xOptSetFrm::THC32xOptSetFrm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("HC32xOptSetFrm"));
+    setWindowTitle(QStringLiteral("HC32x保护配置"));
+    auto* grid = new QGridLayout(this);
+    RadioGroupROP = new TRadioGroup(QStringLiteral("保护设置"), kLevelNames, 0, this);
+    RadioGroupROP->setObjectName(QStringLiteral("RadioGroupROP"));
+    ChkBoxEnCryp = new QCheckBox(QStringLiteral("启用数据加密功能"), this);
+    ChkBoxEnCryp->setObjectName(QStringLiteral("ChkBoxEnCryp"));
+    LabelSecuKey = new QLabel(QStringLiteral("设置安全认证码：    "), this);
+    EditSecuKey = new QLineEdit(this);
+    EditSecuKey->setObjectName(QStringLiteral("EditSecuKey"));
+    SetTypedMaxLength(EditSecuKey, 36);
+    EditSecuKey->setText(DefaultSecurityCode());
+    EditSecuKey->setMinimumWidth(300);
+    BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
+    BitBtnOK->setDefault(true);
+    BitBtnNO = new QPushButton(QStringLiteral("Cancel"), this);
+    BitBtnNO->setObjectName(QStringLiteral("BitBtnNO"));
+    grid->addWidget(RadioGroupROP, 0, 0, 1, 2);
+    grid->addWidget(ChkBoxEnCryp, 1, 0, 1, 2);
+    grid->addWidget(LabelSecuKey, 2, 0);
+    grid->addWidget(EditSecuKey, 2, 1);
+    grid->addWidget(BitBtnOK, 3, 0);
+    grid->addWidget(BitBtnNO, 3, 1);
+
+    ConnectGuarded(RadioGroupROP, &TRadioGroup::Click, this, [this] { RadioGroupROPClick(); });
+    // OK closes after its handler has run, also when that failed.
+    connect(BitBtnOK, &QPushButton::clicked, this, [this] {
+        Guard([this] { BitBtnOKClick(); });
+        accept();
+    });
+    connect(BitBtnNO, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void THC32xOptSetFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Guard([this] { FormShow(); });
+}
+
+void THC32xOptSetFrm::FormShow() {
+    // Level 3 (only a project can bring it) is protected as level 2, so show it as such.
+    RadioGroupROP->SetItemIndex(std::min(CtrlSettings.ProtectFlags & 3, 2));
+    ChkBoxEnCryp->setChecked((CtrlSettings.ProtectFlags & kEncryptFlag) != 0);
+    QString code;
+    for (int i = 0; i < kSecurityLen; ++i) {
+        code += HexDigits(TargetImages.OptionBytes[kSecurityAt + i], 2) + QLatin1Char(' ');
+    }
+    EditSecuKey->setText(code);
+}
+
+void THC32xOptSetFrm::RadioGroupROPClick() {
+    EditSecuKey->setText(RadioGroupROP->ItemIndex() == 1 ? DefaultSecurityCode()
+                                                         : kBlankSecurityCode);
+}
+
+void THC32xOptSetFrm::BitBtnOKClick() {
+    FillOptionBytes(0, kDialogEnd, 0xFF);
+    SetProtection(std::max(RadioGroupROP->ItemIndex(), 0), ChkBoxEnCryp->isChecked());
+    const std::vector<uint8_t> code = SecurityCodeBytes(EditSecuKey->text());
+    // The edit holds at most 36 characters (18 bytes); never write past the used bytes.
+    const size_t room = kOptionBytesUsed - kSecurityAt;
+    std::copy_n(code.begin(), std::min(code.size(), room),
+                TargetImages.OptionBytes.begin() + kSecurityAt);
+}
+
+uint8_t THC32xOptSetFrm::HexDigitsToByte(QChar Lo, QChar Hi) {
+    return uint8_t(HexValue(Lo) + 16 * HexValue(Hi));
+}

@@ -1,0 +1,218 @@
+// Option-byte and OTP data files: reading by extension into the small images, their
+// limits, and the raw saves.
+#include <QAction>
+
+#include "ObjFileTestUtil.h"
+#include "platform/TimeFormat.h"
+#include "support/MainFixture.h"
+#include "target/SharedRecords.h"
+
+namespace {
+
+class OptOtpFilesTest : public MainFixture {
+  protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        ChipParams.ChipSelected = 1;
+        ChipParams.OptFileAddr = 0xFFFFFFFF;
+    }
+    QString Write(const QString& name, const QByteArray& bytes) const {
+        WriteFileBytes(folder() + name, bytes);
+        return folder() + name;
+    }
+    static QByteArray Raw(const Bytes& b) {
+        return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
+    static Bytes Opt(size_t from, size_t to) {
+        return Bytes(TargetImages.OptionBytes.begin() + from,
+                     TargetImages.OptionBytes.begin() + to);
+    }
+    static Bytes Otp(size_t from, size_t to) {
+        return Bytes(TargetImages.DataAreaImage.begin() + from,
+                     TargetImages.DataAreaImage.begin() + to);
+    }
+};
+
+// 128 bytes from 0x1FFFF800 in 32-byte HEX records, after a type-04 record.
+QByteArray OptionHex(const Bytes& data, uint16_t firstOffset = 0xF800) {
+    QByteArray text = QByteArray::fromStdString(HexRecord(0x04, 0, {0x1F, 0xFF})) + "\r\n";
+    for (size_t i = 0; i < data.size(); i += 32) {
+        const Bytes part(data.begin() + i, data.begin() + std::min(data.size(), i + 32));
+        text += QByteArray::fromStdString(HexRecord(0, uint16_t(firstOffset + i), part)) + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+QByteArray OptionS19(const Bytes& data) {
+    QByteArray text;
+    for (size_t i = 0; i < data.size(); i += 32) {
+        const Bytes part(data.begin() + i, data.begin() + std::min(data.size(), i + 32));
+        text += QByteArray::fromStdString(SRecord('3', 4, uint32_t(0x1FFFF800 + i), part)) + "\r\n";
+    }
+    return text;
+}
+
+TEST_F(OptOtpFilesTest, OptionByteFileByExtension) {
+    const Bytes data = Pattern(128, 0x20);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        size_t filled;  // bytes taken from data, from byte 0 on
+    } cases[] = {
+        {"o.bin", Raw(data), 128},
+        {"o.BINX", Raw(data), 128},
+        {"short.bin", Raw(Bytes(data.begin(), data.begin() + 100)), 100},
+        {"o.hex", OptionHex(data), 128},
+        {"o.HEXA", OptionHex(data), 128},
+        {"o.s19", OptionS19(data), 128},
+        {"o.S17", OptionS19(data), 128},
+        {"o.mot", OptionS19(data), 0},
+        {"o.srec", OptionS19(data), 0},
+        {"o.s28", OptionS19(data), 0},
+        {"noext", Raw(data), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetImages.OptionBytes.fill(0x11);
+        form->LoadOptionByteFile(Write(QString::fromLatin1(c.name), c.content));
+        EXPECT_EQ(Opt(0, c.filled), Bytes(data.begin(), data.begin() + c.filled));
+        EXPECT_EQ(Opt(c.filled, 128), Bytes(128 - c.filled, 0xFF));
+        EXPECT_EQ(Opt(128, 256), Bytes(128, 0x11));  // the unused half keeps its contents
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(OptOtpFilesTest, OptionByteFileLimits) {
+    TargetImages.OptionBytes.fill(0x11);
+    TargetImages.CfgBlock.fill(0x77);  // lies right after the option bytes
+    // A record below 0x1FFFF800 is ignored; one beyond byte 255 is cut.
+    QByteArray text = QByteArray::fromStdString(HexRecord(0x04, 0, {0x1F, 0xFF})) + "\r\n";
+    text += QByteArray::fromStdString(HexRecord(0, 0xF7F0, Bytes(16, 0xAA))) + "\r\n";
+    text += QByteArray::fromStdString(HexRecord(0, 0xF8F8, Bytes(16, 0xBB))) + "\r\n";
+    form->LoadOptionByteFile(Write(QStringLiteral("edge.hex"), text));
+    EXPECT_EQ(Opt(0, 128), Bytes(128, 0xFF));
+    EXPECT_EQ(Opt(0xF8, 256), Bytes(8, 0xBB));
+    EXPECT_EQ(TargetImages.CfgBlock[0], 0x77);
+    // A raw file longer than the option bytes stops at their end.
+    form->LoadOptionByteFile(Write(QStringLiteral("long.bin"), QByteArray(300, 0x3C)));
+    EXPECT_EQ(Opt(0, 256), Bytes(256, 0x3C));
+    EXPECT_EQ(TargetImages.CfgBlock[0], 0x77);
+}
+
+TEST_F(OptOtpFilesTest, OptionByteLoadAndSaveCommands) {
+    const Bytes data = Pattern(128, 0x50);
+    dialogs.ChooseFile(Write(QStringLiteral("opt.bin"), Raw(data)));
+    form->LoadOptionByteFile1->trigger();
+    EXPECT_EQ(Opt(0, 128), data);
+    EXPECT_EQ(dialogs.fileDialogsRun.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogsRun[0].Filter, form->OpenDialog1.Filter);
+
+    // Saved raw, 128 bytes, whatever filter was chosen; the sums brought up to date first.
+    ImageChecksums.OptSum = 0;
+    ChipParams.ChipSelected = 0;  // no chip test for the save
+    dialogs.ChooseFile(folder() + QStringLiteral("opt.hex"), 2);
+    form->SaveOptionByte1->trigger();
+    EXPECT_EQ(ReadFileBytes(folder() + QStringLiteral("opt.hex")), Raw(data));
+    uint16_t sum = data[0];
+    for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + data[i]);
+    EXPECT_EQ(ImageChecksums.OptSum, sum);
+}
+
+TEST_F(OptOtpFilesTest, OtpDataFileByExtension) {
+    const Bytes data = Pattern(0x200, 0x60);
+    QByteArray hex, s19;
+    for (size_t i = 0; i < data.size(); i += 16) {
+        const Bytes part(data.begin() + i, data.begin() + i + 16);
+        hex += QByteArray::fromStdString(HexRecord(0, uint16_t(i), part)) + "\r\n";
+        s19 += QByteArray::fromStdString(SRecord('1', 2, uint32_t(i), part)) + "\r\n";
+    }
+    hex += ":00000001FF\r\n";
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool asRecords;  // else the raw bytes of the file
+    } cases[] = {
+        {"data.hex", hex, true},  {"data.HEX", hex, true},   {"data.s19", s19, true},
+        {"data.s28", s19, false}, {"data.mot", s19, false},  {"data.srec", s19, false},
+        {"data.bin", hex, false}, {"data.hexa", hex, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetImages.DataAreaImage.fill(0x11);
+        const QString path = Write(QString::fromLatin1(c.name), c.content);
+        dialogs.ChooseFile(path);
+        form->LoadOTPDataFile1->trigger();
+        if (c.asRecords) {
+            EXPECT_EQ(Otp(0, 0x200), data);
+            EXPECT_EQ(Otp(0x200, 4096), Bytes(4096 - 0x200, 0xFF));
+        } else {
+            const Bytes raw(c.content.begin(), c.content.end());
+            const size_t n = std::min<size_t>(raw.size(), 4096);
+            EXPECT_EQ(Otp(0, n), Bytes(raw.begin(), raw.begin() + n));
+            EXPECT_EQ(Otp(n, 4096), Bytes(4096 - n, 0xFF));
+        }
+        const QString lead = QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(path);
+        EXPECT_EQ(LogLines().filter(lead).size(), 1);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(OptOtpFilesTest, OtpLoadLineAndLimits) {
+    TargetImages.FlashImage.fill(0x22);   // lies right before the OTP image
+    TargetImages.OptionBytes.fill(0x33);  // and this right after it
+    QByteArray text;
+    text += QByteArray::fromStdString(HexRecord(0, 0x0FF8, Bytes(16, 0xCC))) + "\r\n";
+    text += QByteArray::fromStdString(HexRecord(0, 0x2000, Bytes(16, 0xDD))) + "\r\n";
+    const QString path = Write(QStringLiteral("edge.hex"), text);
+    dialogs.ChooseFile(path);
+    form->LoadFileOTP->trigger();  // the pop-up menu item of the OTP view
+    EXPECT_EQ(Otp(0xFF8, 4096), Bytes(8, 0xCC));
+    EXPECT_EQ(Otp(0, 0xFF8), Bytes(0xFF8, 0xFF));
+    EXPECT_EQ(TargetImages.OptionBytes[0], 0x33);
+    EXPECT_EQ(TargetImages.FlashImage[kFlashImageSize - 1], 0x22);
+    // "> Load OTP Data file of "<path>" at <short date>,<long time>", without a time prefix.
+    ASSERT_FALSE(LogLines().isEmpty());
+    const QString line = LogLines().first();
+    const QString lead = QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(path);
+    ASSERT_TRUE(line.startsWith(lead)) << line.toStdString();
+    EXPECT_TRUE(line.mid(lead.size()).startsWith(ShortDateStr() + QLatin1Char(',')))
+        << line.toStdString();
+}
+
+TEST_F(OptOtpFilesTest, OtpCommandsRefusedOrCancelled) {
+    TargetImages.DataAreaImage.fill(0x11);
+    dialogs.CancelFile();
+    form->LoadOTPDataFile1->trigger();
+    EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x11));
+    EXPECT_TRUE(LogLines().isEmpty());
+    ChipParams.ChipSelected = 0;
+    form->LoadOTPDataFile1->trigger();
+    EXPECT_EQ(dialogs.Count(QStringLiteral("请先选择芯片型号！")), 1);
+    EXPECT_EQ(dialogs.fileDialogsRun.size(), 1u);
+    EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x11));
+}
+
+TEST_F(OptOtpFilesTest, OtpSaveWritesTheAreaInUse) {
+    const Bytes data = Pattern(4096, 0x70);
+    std::copy(data.begin(), data.end(), TargetImages.DataAreaImage.begin());
+    ChipParams.ChipSelected = 0;  // no chip test for the save
+    struct Case {
+        uint16_t size;
+        const char* name;
+    } cases[] = {{512, "otp.hex"}, {4096, "otp4k.bin"}, {0, "none.bin"}, {5000, "over.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ChipParams.DataAreaSize = c.size;
+        dialogs.ChooseFile(folder() + QString::fromLatin1(c.name), 2);
+        form->SaveOTPDatatoFile1->trigger();
+        const size_t n = std::min<size_t>(c.size, 4096);
+        EXPECT_EQ(ReadFileBytes(folder() + QString::fromLatin1(c.name)),
+                  Raw(Bytes(data.begin(), data.begin() + n)));
+    }
+    dialogs.CancelFile();
+    form->SaveOTPDatatoFile1->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+}  // namespace
