@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "console/AboutDialog.h"
 #include "console/MainWindow.h"
 #include "platform/ProgramFolder.h"
 #include "target/ChipDialog.h"
@@ -82,10 +81,7 @@ class TBenchWindow {
     TBenchWindow(const QString& folder, int ports) : ports_(ports) {
         SetProgramFolder(folder);
         form = std::make_unique<TTavrinKVQxFRM>();
-        AboutForm = new TAboutForm(form.get());
-        HC32xChipSelFm = new THC32xChipSelFm(form.get());
-        FormOfsAddr = new TFormOfsAddr(form.get());
-        HC32xOptSetFrm = new THC32xOptSetFrm(form.get());
+        CreateProgramDialogs(*form);
         form->resize(1366, 768);
         form->show();
         // Painting as on a screen: start up only once the window can be drawn.
@@ -98,10 +94,7 @@ class TBenchWindow {
     }
     ~TBenchWindow() {
         form.reset();
-        AboutForm = nullptr;
-        HC32xChipSelFm = nullptr;
-        FormOfsAddr = nullptr;
-        HC32xOptSetFrm = nullptr;
+        ForgetProgramDialogs();
         SetProgramFolder(QString());
     }
     TBenchWindow(const TBenchWindow&) = delete;

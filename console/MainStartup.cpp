@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "console/AboutDialog.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/PortList.h"
 #include "link/SlotOperations.h"
@@ -20,8 +21,11 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
 #include "platform/SerialPort.h"
+#include "target/ChipDialog.h"
 #include "target/InfoLog.h"
 #include "target/LogOverflow.h"
+#include "target/OffsetDialog.h"
+#include "target/OptionBytes.h"
 #include "target/SharedRecords.h"
 
 void TTavrinKVQxFRM::showEvent(QShowEvent* event) {
@@ -151,4 +155,21 @@ void TTavrinKVQxFRM::CopytoCli1Click() {
 
 void TTavrinKVQxFRM::Timer1Timer() {
     TickSlotTimeouts();
+}
+
+// ---------------------------------------------------------------------------------------
+// The dialogs of the run
+
+void CreateProgramDialogs(TTavrinKVQxFRM& mainForm) {
+    AboutForm = new TAboutForm(&mainForm);
+    HC32xChipSelFm = new THC32xChipSelFm(&mainForm);
+    FormOfsAddr = new TFormOfsAddr(&mainForm);
+    HC32xOptSetFrm = new THC32xOptSetFrm(&mainForm);
+}
+
+void ForgetProgramDialogs() {
+    AboutForm = nullptr;
+    HC32xChipSelFm = nullptr;
+    FormOfsAddr = nullptr;
+    HC32xOptSetFrm = nullptr;
 }

@@ -304,3 +304,9 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
 
 // The one main window of the run.
 extern TTavrinKVQxFRM* TavrinKVQxFRM;
+
+// The dialogs that the window's commands open (about, chip, load offset, protection),
+// created once as its children and so deleted with it.
+void CreateProgramDialogs(TTavrinKVQxFRM& mainForm);
+// Clears the dialogs' pointers, before or after their window goes.
+void ForgetProgramDialogs();

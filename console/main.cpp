@@ -4,14 +4,10 @@
 #include <QDialog>
 #include <csignal>
 
-#include "console/AboutDialog.h"
 #include "console/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/SignalWatch.h"
-#include "target/ChipDialog.h"
-#include "target/OffsetDialog.h"
-#include "target/OptionBytes.h"
 
 namespace {
 
@@ -41,14 +37,7 @@ int main(int argc, char* argv[]) {
 
     TTavrinKVQxFRM mainForm;
     Dialogs::SetMainWindow(&mainForm);
-    TAboutForm aboutForm(&mainForm);
-    AboutForm = &aboutForm;
-    THC32xChipSelFm chipSelForm(&mainForm);
-    HC32xChipSelFm = &chipSelForm;
-    TFormOfsAddr ofsAddrForm(&mainForm);
-    FormOfsAddr = &ofsAddrForm;
-    THC32xOptSetFrm optSetForm(&mainForm);
-    HC32xOptSetFrm = &optSetForm;
+    CreateProgramDialogs(mainForm);
 
     SignalWatch stopSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&stopSignals, &SignalWatch::Raised, &mainForm,
@@ -56,9 +45,6 @@ int main(int argc, char* argv[]) {
 
     mainForm.show();
     const int result = app.exec();
-    AboutForm = nullptr;
-    HC32xChipSelFm = nullptr;
-    FormOfsAddr = nullptr;
-    HC32xOptSetFrm = nullptr;
+    ForgetProgramDialogs();
     return result;
 }

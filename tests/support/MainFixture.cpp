@@ -16,18 +16,12 @@ void MainFixture::SetUp() {
     ResetSharedRecords(true);
     SetProgramFolder(dir_.path());
     form = std::make_unique<TTavrinKVQxFRM>();
-    AboutForm = new TAboutForm(form.get());
-    HC32xChipSelFm = new THC32xChipSelFm(form.get());
-    FormOfsAddr = new TFormOfsAddr(form.get());
-    HC32xOptSetFrm = new THC32xOptSetFrm(form.get());
+    CreateProgramDialogs(*form);
 }
 
 void MainFixture::TearDown() {
     form.reset();
-    AboutForm = nullptr;
-    HC32xChipSelFm = nullptr;
-    FormOfsAddr = nullptr;
-    HC32xOptSetFrm = nullptr;
+    ForgetProgramDialogs();
     SetProgramFolder(QString());
     ResetSharedRecords(true);
 }
