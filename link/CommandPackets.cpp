@@ -5,6 +5,7 @@
 
 #include "link/FrameCodec.h"
 #include "link/RamLoaderImages.h"
+#include "platform/ByteOrder.h"
 #include "platform/SerialPort.h"
 #include "target/ConfigRecord.h"
 #include "target/ObjectFiles.h"
@@ -16,16 +17,6 @@ constexpr uint16_t kPayload = kPacketHeaderSize;  // first payload byte of a pac
 
 uint8_t* Packet(uint8_t Slot) {
     return SlotBuffers[Slot].PacketBuf.data();
-}
-
-void Put16(uint8_t* p, uint32_t at, uint16_t v) {
-    p[at] = static_cast<uint8_t>(v);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t at, uint32_t v) {
-    Put16(p, at, static_cast<uint16_t>(v));
-    Put16(p, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
 // Copies 4096 bytes of the flash image from Index on; bytes past the image's end go as

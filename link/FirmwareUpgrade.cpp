@@ -8,6 +8,7 @@
 #include "link/FirmwareBytes.h"
 #include "link/ResultMessages.h"
 #include "link/SlotOperations.h"
+#include "platform/ByteOrder.h"
 #include "platform/Gauge.h"
 #include "target/ObjectFiles.h"
 
@@ -53,16 +54,6 @@ bool FwEndAddrUsable(uint16_t end) {
     return end > kFwBaseAddr && end <= kFwMaxEndAddr;
 }
 
-uint32_t ReadSum32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 void LoadFirmwareFile(const QString& FileName) {
@@ -98,7 +89,7 @@ void LoadFirmwareFile(const QString& FileName) {
     const uint32_t imageLength = FwImageLength(fw.FwDataSize);
     DescrambleImage(buf, imageLength, sum);
     AddToSum(buf + kFwImageOffset + imageLength, sum, kFwTrailerLength);
-    const bool sumOk = ReadSum32(buf + FwSumOffset(fw.FwDataSize)) == sum;
+    const bool sumOk = Get32(buf + FwSumOffset(fw.FwDataSize)) == sum;
     fw.FirmwareFileOk = sumOk && FwEndAddrUsable(fw.FwEndAddr) ? 1 : 0;
 }
 
@@ -125,11 +116,11 @@ bool SendFirmwareBlock(uint16_t Addr, uint8_t Slot) {
     const uint16_t units = static_cast<uint16_t>(Addr - fw.FwBaseAddr);
     const uint8_t block = static_cast<uint8_t>(units / kFwBlockUnits);
     p[0] = CmdFirmwareBlock;
-    Put16(p + 1, Addr);
+    Put16(p, 1, Addr);
     p[3] = block;
     p[4] = static_cast<uint8_t>(SlotState[Slot].SlotBlockCount);
     p[5] = kFwBlockMarker;
-    Put16(p + 6, kFwBlockPayload);
+    Put16(p, 6, kFwBlockPayload);
 
     const uint8_t m0 = FwMaskTable[block & 0xFE];
     const uint8_t m1 = FwMaskTable[(block & 0xFE) + 1];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/GbkText.h"
 #include "target/ObjectFiles.h"
 #include "target/RandomGen.h"
@@ -14,16 +15,6 @@ constexpr char kRecordTag[4] = {'Z', 'W', 'L', 'P'};
 
 void Put8(uint8_t* p, uint16_t at, uint8_t v) {
     p[at] = v;
-}
-
-void Put16(uint8_t* p, uint16_t at, uint16_t v) {
-    p[at] = static_cast<uint8_t>(v);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint16_t at, uint32_t v) {
-    Put16(p, at, static_cast<uint16_t>(v));
-    Put16(p, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
 // The number of leading bytes of a GBK text that fit Width without splitting a

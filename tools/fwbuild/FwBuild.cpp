@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 void Put16(std::vector<uint8_t>& f, uint32_t at, uint16_t v) {
-    f[at] = static_cast<uint8_t>(v);
-    f[at + 1] = static_cast<uint8_t>(v >> 8);
+    ::Put16(f.data(), at, v);
 }
 
 void Put32(std::vector<uint8_t>& f, uint32_t at, uint32_t v) {
-    Put16(f, at, static_cast<uint16_t>(v));
-    Put16(f, at + 2, static_cast<uint16_t>(v >> 16));
+    ::Put32(f.data(), at, v);
 }
 
 uint32_t Get32(const std::vector<uint8_t>& f, uint32_t at) {
-    return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (static_cast<uint32_t>(f[at + 3]) << 24);
+    return ::Get32(f.data() + at);
 }
 
 // Copies up to count bytes of src to f[at..]; the rest of the field stays zero.

@@ -15,6 +15,7 @@
 #include "link/FirmwareUpgrade.h"
 #include "link/FrameCodec.h"
 #include "link/ResultMessages.h"
+#include "platform/ByteOrder.h"
 #include "platform/GbkText.h"
 #include "target/ConfigRecord.h"
 #include "target/ObjectFiles.h"
@@ -34,13 +35,6 @@ constexpr int kMaxHeldBytes = 65536;               // a frame never comes near t
 constexpr uint32_t kImageLimit = kFlashImageSize;  // the image store mirrors the flash image
 // Blank check answer for a chip that holds data.
 constexpr uint8_t kNotBlankCode = 0x15;
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-    return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 void Append16(QByteArray& a, uint16_t v) {
     a.append(static_cast<char>(v & 0xFF));
