@@ -104,22 +104,22 @@ bool TakeLoadOffset(const QString& fileName) {
     return Dialogs::ExecForm(*FormOfsAddr) != TFormOfsAddr::kRefused;
 }
 
-// Reads a raw binary at BinLoadOffset, as far as the flash reaches; the file's range is
-// reported as the file has it.
+// Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
+// MiB: chips of 2 MiB and more take larger files); the file's range is reported as the
+// file has it.
 void ReadRawFile(const QString& fileName, std::span<uint8_t> flash, TLeftOut& leftOut) {
     const uint32_t offset = ImageRanges.BinLoadOffset;
     const uint64_t at = offset & kBinOffsetRowMask;
     const uint64_t first = std::min<uint64_t>(at, flash.size());
+    const uint64_t room = flash.size() - first;
     int32_t lastIdx = -1;
-    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, ImageChecksums.FileChecksum);
+    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, ImageChecksums.FileChecksum, room);
     const QFileInfo info(fileName);
     const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
-    const uint64_t readable = std::min<uint64_t>(fileSize, kBinReadCap);
     ImageRanges.FileStartAddr = ChipParams.FlashStartAddr + offset;
-    ImageRanges.FileEndAddr = ImageRanges.FileStartAddr + static_cast<uint32_t>(readable) - 1;
-    const uint64_t room = flash.size() - first;
-    const uint64_t keptEnd = at + std::min(readable, room);  // the first index not loaded
-    if (readable > room) {
+    ImageRanges.FileEndAddr = ImageRanges.FileStartAddr + static_cast<uint32_t>(fileSize) - 1;
+    const uint64_t keptEnd = at + std::min(fileSize, room);  // the first index not loaded
+    if (fileSize > room) {
         leftOut.Add(uint64_t{ChipParams.FlashStartAddr} + keptEnd, at + fileSize - keptEnd);
     }
 }

@@ -434,12 +434,14 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 namespace {
 
-void ReadBinInto(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum) {
+void ReadBinInto(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
+                 uint64_t Cap) {
     LastIdx = -1;
     if (Sum) *Sum = 0;
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) return;
-    const qint64 size = std::min<qint64>({file.size(), kBinReadCap, qint64(Buf.size())});
+    const qint64 size = std::min<qint64>(
+        {file.size(), qint64(std::min<uint64_t>(Cap, INT64_MAX)), qint64(Buf.size())});
     LastIdx = static_cast<int32_t>(size - 1);
     for (qint64 pos = 0; pos < size;) {
         const qint64 want = std::min<qint64>(size - pos, kBinChunk);
@@ -455,12 +457,12 @@ void ReadBinInto(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastI
 }  // namespace
 
 void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx) {
-    ReadBinInto(FileName, Buf, LastIdx, nullptr);
+    ReadBinInto(FileName, Buf, LastIdx, nullptr, kBinReadCap);
 }
 
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
-                    uint32_t& Sum) {
-    ReadBinInto(FileName, Buf, LastIdx, &Sum);
+                    uint32_t& Sum, uint64_t Cap) {
+    ReadBinInto(FileName, Buf, LastIdx, &Sum, Cap);
 }
 
 void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t StartIdx,

@@ -307,6 +307,42 @@ TEST_F(ObjectLoadTest, FileBiggerThanTheChip) {
     EXPECT_EQ(TargetImages.DataAreaImage[0], 0);  // lies right after the flash image
 }
 
+// A raw file is read as far as the chip reaches, beyond its first MiB: chips of 2 MiB and
+// more take larger files.
+TEST_F(ObjectLoadTest, RawFilesOverOneMiBOnALargeChip) {
+    const struct {
+        const char* what;
+        uint32_t size;
+        uint32_t leftCount;  // from the chip end; 0: the file fits, no box
+    } cases[] = {{"1.5 MiB on a 2 MiB chip", 0x180000, 0},
+                 {"2.5 MiB on a 2 MiB chip", 0x280000, 0x80000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetImages.FlashImage.fill(0xFF);
+        ChipParams.FlashSizeKB = 2048;
+        dialogs.shown.clear();
+        const Bytes data = Pattern(c.size, 5);
+        AnswerOffset(QStringLiteral("0"));
+        form->LoadObjectFile(
+            Write(QStringLiteral("large.bin"),
+                  QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()))));
+        const uint32_t kept = std::min<uint32_t>(c.size, 0x200000);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + kept, image()));
+        EXPECT_EQ(std::count(image() + kept, image() + kFlashImageSize, 0xFF),
+                  std::ptrdiff_t(kFlashImageSize - kept));
+        EXPECT_EQ(ImageRanges.FileEndAddr, c.size - 1);
+        if (c.leftCount == 0) {
+            EXPECT_TRUE(dialogs.shown.empty());
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(
+                dialogs.shown[0].text,
+                QStringLiteral("目标文件超出芯片Flash范围：自地址 0x00200000 起共 %1 字节未加载！")
+                    .arg(c.leftCount));
+        }
+    }
+}
+
 TEST_F(ObjectLoadTest, ReadErrorLeavesTheRestUndone) {
     form->InfoMemo->ClearLines();
     TargetImages.ImageLoaded = 0;
