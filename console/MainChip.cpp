@@ -83,6 +83,8 @@ void TTavrinKVQxFRM::RadioGroupIFClick() {
 }
 
 void TTavrinKVQxFRM::ButtonOptClick() {
+    // The protection chosen goes into the option bytes that running programmers write.
+    if (RefusedWhileBusy()) return;
     if (ChipParams.ChipSelected == 1 && ChipParams.ChipSeriesCode == 0x30) {
         Dialogs::ExecForm(*HC32xOptSetFrm);
     }

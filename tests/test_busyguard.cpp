@@ -117,6 +117,29 @@ TEST_F(BusyGuardTest, LoadsAndTheChipChoiceRefuseWhileAnyProgrammerWorks) {
     }
 }
 
+// The protection chosen goes into the option bytes that the running programmers write.
+TEST_F(BusyGuardTest, TheProtectionDialogWaitsForEveryProgrammer) {
+    ChooseChip(QStringLiteral("HC32F460PETB"));  // a chip with the protection dialog
+    const Bytes options(TargetImages.OptionBytes.begin(), TargetImages.OptionBytes.end());
+    for (int busySlot : {0, 3}) {
+        SCOPED_TRACE(busySlot);
+        SlotState[busySlot].SlotBusy = 1;
+        dialogs.shown.clear();
+        dialogs.forms.push_back([](QDialog&) {});
+        form->ButtonOpt->click();
+        EXPECT_EQ(dialogs.Texts(), QStringList{kBusy});
+        EXPECT_EQ(dialogs.forms.size(), 1u);  // not shown
+        EXPECT_TRUE(std::equal(options.begin(), options.end(), TargetImages.OptionBytes.begin()));
+        SlotState[busySlot].SlotBusy = 0;
+        dialogs.forms.clear();
+    }
+    dialogs.shown.clear();
+    dialogs.forms.push_back([](QDialog&) {});
+    form->ButtonOpt->click();
+    EXPECT_TRUE(dialogs.forms.empty());  // shown when idle
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(BusyGuardTest, TheChipFieldTakesNoTyping) {
     // A chip name comes from the chip dialog or a project only, both refused while busy.
     SlotState[1].SlotBusy = 1;
