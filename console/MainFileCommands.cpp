@@ -145,6 +145,12 @@ void ReadObjectFile(const QString& fileName, TLeftOut& leftOut) {
     }
 }
 
+// A file opened into erased flash and data-area images.
+void EraseImages() {
+    FillRows16(TargetImages.FlashImage.data(), kFlashLastRow, 0xFF);
+    FillRows16(TargetImages.DataAreaImage.data(), kDataAreaLastRow, 0xFF);
+}
+
 // Steps shared by the open and load-more commands: busy and chip checks, dialog, the load offset
 // of a raw binary. Returns the chosen file, empty when the command ends there.
 QString ChooseObjectFile(TFileDialog& dialog) {
@@ -225,8 +231,7 @@ void TTavrinKVQxFRM::SaveImageToFile() {
 void TTavrinKVQxFRM::FileOpenBtnClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
     if (file.isEmpty()) return;
-    FillRows16(TargetImages.FlashImage.data(), kFlashLastRow, 0xFF);
-    FillRows16(TargetImages.DataAreaImage.data(), kDataAreaLastRow, 0xFF);
+    EraseImages();
     ProductEdit->setText(QFileInfo(file).fileName());
     SetStatusPanel(2, file);
     LoadObjectFileAtOffset(file);
@@ -236,7 +241,7 @@ void TTavrinKVQxFRM::SpdBtnLoadMoreClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
     if (file.isEmpty()) return;
     // Nothing loaded since the chip choice: merge into an erased image, as an open does.
-    if (!TargetImages.ImageLoaded) FillRows16(TargetImages.FlashImage.data(), kFlashLastRow, 0xFF);
+    if (!TargetImages.ImageLoaded) EraseImages();
     LoadObjectFileAtOffset(file);
 }
 

@@ -138,16 +138,20 @@ TEST_F(FileCommandsTest, LoadMoreAsTheFirstLoadStartsErased) {
         dialogs.ChooseFile(WriteHex(QString::fromLatin1(name), addr, {value}));
         form->SpdBtnLoadMore->click();
     };
-    // After start-up: the image holds zeros.
+    const auto& dataArea = TargetImages.DataAreaImage;
+    // After start-up: the images hold zeros; both start erased, as with an open.
     loadMore("m.hex", 0x10, 0xAA);
     EXPECT_EQ(flash[0x10], 0xAA);
     EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), std::ptrdiff_t(kFlashImageSize - 1));
+    EXPECT_EQ(std::count(dataArea.begin(), dataArea.end(), 0xFF), std::ptrdiff_t(dataArea.size()));
     EXPECT_EQ(ImageRanges.ValidEndAddr, 0x0FFFu);
     EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("?????????"));
     // A second load more merges.
+    TargetImages.DataAreaImage[0] = 0x5C;
     loadMore("n.hex", 0x20, 0xBB);
     EXPECT_EQ(flash[0x10], 0xAA);
     EXPECT_EQ(flash[0x20], 0xBB);
+    EXPECT_EQ(dataArea[0], 0x5C);
 
     // A new chip choice drops the image; the next load more starts erased again.
     TargetImages.FlashImage.fill(0x00);
