@@ -332,18 +332,22 @@ void TTavrinKVQxFRM::FormKeyPress(QChar key) {
 }
 
 bool TTavrinKVQxFRM::eventFilter(QObject* watched, QEvent* event) {
-    // The window previews every key of its controls; a key press travels up the parent
-    // chain, so each event is looked at once, at the control it was sent to. Typing and
-    // menu work stay with that control.
+    // The window previews every key of its controls; a key press that its control leaves
+    // travels up the parent chain, so each press is looked at once, at the control it was
+    // sent to. Typing and menu work stay with that control.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        static const QEvent* lastSeen = nullptr;
-        static quint64 lastStamp = 0;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key != lastSeen || key->timestamp() != lastStamp) {
-            lastSeen = key;
-            lastStamp = key->timestamp();
-            const bool windowKey = !KeyBelongsToControl(static_cast<QWidget*>(watched));
+        auto* receiver = static_cast<QWidget*>(watched);
+        // isAncestorOf holds for the widget itself: a second press at the same control is
+        // a press of its own.
+        const bool passedUp = key == keySeen_ && key->timestamp() == keySeenStamp_ && keySeenAt_ &&
+                              receiver != keySeenAt_ && receiver->isAncestorOf(keySeenAt_);
+        if (!passedUp) {
+            keySeen_ = key;
+            keySeenStamp_ = key->timestamp();
+            keySeenAt_ = receiver;
+            const bool windowKey = !KeyBelongsToControl(receiver);
             if (windowKey && key->key() == Qt::Key_Space) {
                 Guard([this] { FormKeyPress(QLatin1Char(' ')); });
             } else if (windowKey && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

@@ -14,6 +14,7 @@
 //   MainSerials.cpp        serial numbers
 //   MainProject.cpp        project commands and settings restore
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -300,6 +301,10 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
 
     bool shown_ = false;
     bool closed_ = false;
+    // The key press last looked at and the control it was sent to (see eventFilter).
+    const QEvent* keySeen_ = nullptr;
+    quint64 keySeenStamp_ = 0;
+    QPointer<QWidget> keySeenAt_;
 };
 
 // The one main window of the run.

@@ -775,6 +775,10 @@ TEST_F(CommandsTest, SpaceAndEnterStartTheAutomaticSequenceOnlyWhereNothingIsTyp
     press(f.menuBar(), Qt::Key_Right, QString());
     EXPECT_EQ(LogTexts().count(kSeparatorLine), separators);
     EXPECT_TRUE(dialogs.shown.empty());
+    // Two presses within one millisecond, as a scanner may type them, are two presses.
+    QTest::keyClick(f.InfoMemo, Qt::Key_Space);
+    QTest::keyClick(f.InfoMemo, Qt::Key_Space);
+    EXPECT_EQ(dialogs.Count(kNoChip), 2);
 }
 
 TEST_F(CommandsTest, AutoDetectionBoxEnablesTheSettleTimes) {
