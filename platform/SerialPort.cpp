@@ -78,8 +78,15 @@ bool TComm::WritePortData(const uint8_t* buffer, uint32_t count) {
     const qint64 n = port_.write(reinterpret_cast<const char*>(buffer), count);
     // QSerialPort would hand the bytes to the device on a later turn of the event loop,
     // behind the repaints that the handler caused; the programmer waits for them now.
-    port_.flush();
+    // Only while the device takes bytes: a write that finds it full reports a resource
+    // error, which would read as a hang-up; the write notifier then sends them later.
+    if (DeviceWritable()) port_.flush();
     return n == static_cast<qint64>(count);
+}
+
+bool TComm::DeviceWritable() const {
+    pollfd fd{static_cast<int>(port_.handle()), POLLOUT, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLOUT) != 0;
 }
 
 // The chunks are handed on as soon as they are read, so that the answer's handler writes

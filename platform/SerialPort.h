@@ -52,6 +52,7 @@ class TComm : public QObject {
     void DeliverChunks();
     void HandleError(QSerialPort::SerialPortError error);
     bool DeviceGone() const;
+    bool DeviceWritable() const;
     void ScheduleHangup();
     void HangUp();
 

@@ -213,6 +213,23 @@ TEST_F(PtyTest, ReplyWrittenInTheReceiveHandlerGoesOutAtOnce) {
     EXPECT_EQ(seenInHandler, reply);
 }
 
+// A device that takes no more bytes for a while is not gone: what it cannot take stays
+// queued and goes out once it reads again.
+TEST_F(PtyTest, AFullDeviceIsNoHangup) {
+    comm.OpenPort();
+    QSignalSpy hangups(&comm, &TComm::OnRequestHangup);
+    Bytes sent;
+    for (unsigned i = 0; i < 12; ++i) {
+        const Bytes frame = Pattern(2100, i);
+        ASSERT_TRUE(comm.WritePortData(frame.data(), static_cast<uint32_t>(frame.size()))) << i;
+        sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    RunEvents(100);
+    EXPECT_EQ(hangups.count(), 0);
+    EXPECT_NE(comm.PortHandle(), 0u);
+    EXPECT_EQ(ReadMaster(sent.size()), sent);
+}
+
 TEST_F(PtyTest, FarEndClosingHangsUpOnce) {
     comm.OpenPort();
     QSignalSpy hangups(&comm, &TComm::OnRequestHangup);
