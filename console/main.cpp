@@ -11,11 +11,11 @@
 
 namespace {
 
-// Log-out, shut-down, kill and Ctrl+C end the run as the exit command does, so the ports
-// are closed and the closing log is written. Open modal boxes are cancelled first, as the
-// operator would close them before giving the exit command; the loop then ends also when
-// a nested one was running.
-void StopOnSignal(TTavrinKVQxFRM& mainForm) {
+// Log-out, shut-down, kill and Ctrl+C end the run. Open modal boxes are cancelled first,
+// as the operator would close them before giving the exit command, and every event loop,
+// nested ones included, ends; main() then gives the exit command once the handlers that
+// waited in those loops have finished.
+void StopOnSignal() {
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->reject();
@@ -23,7 +23,6 @@ void StopOnSignal(TTavrinKVQxFRM& mainForm) {
             modal->hide();
         }
     }
-    Guard([&mainForm] { mainForm.SpdBtnExitClick(); });
     QApplication::exit(0);
 }
 
@@ -40,11 +39,14 @@ int main(int argc, char* argv[]) {
     CreateProgramDialogs(mainForm);
 
     SignalWatch stopSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&stopSignals, &SignalWatch::Raised, &mainForm,
-                     [&mainForm] { StopOnSignal(mainForm); });
+    QObject::connect(&stopSignals, &SignalWatch::Raised, &mainForm, StopOnSignal);
 
     mainForm.show();
     const int result = app.exec();
+    // After a stop signal the exit command has not run yet: ports closed, closing log
+    // written, with every line that the interrupted handlers still added. After the exit
+    // command or the close box it has, and this does nothing more.
+    Guard([&mainForm] { mainForm.SpdBtnExitClick(); });
     ForgetProgramDialogs();
     return result;
 }

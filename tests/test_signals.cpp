@@ -160,8 +160,17 @@ TEST_F(StopSignalTest, EachStopSignalWritesTheClosingLog) {
 
 // Without the firmware file start-up waits in the not-found box: the signal closes the
 // box and the program all the same.
+// Without a firmware file start-up waits in the not-found box. The stop answers it; what
+// start-up then still adds to the log is in the closing log, as the exit comes after it.
 TEST_F(StopSignalTest, StopWhileAModalBoxIsOpen) {
     StartProgram();
     RunEvents(300);
     Stop(SIGTERM);
+    const QStringList files = LogFiles();
+    ASSERT_EQ(files.size(), 1);
+    QFile log(Folder() + QStringLiteral("Log/") + files[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = FromGbk(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("File of \"TavrinKVQ.KBN\" not Found!")));
+    EXPECT_TRUE(text.contains(QStringLiteral("查找设备4")));
 }
