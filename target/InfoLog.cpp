@@ -10,7 +10,7 @@ const QString kSeparatorLine(43, QLatin1Char('.'));
 void AddLogLine(const QString& text) {
     if (!AppContext.LogMemo) return;
     AppContext.LogMemo->AddLine(text);
-    MoveOlderLinesWhenFull(*AppContext.LogMemo);
+    ScheduleOlderLinesMove(*AppContext.LogMemo);
 }
 
 void AddInfo(const QString& text) {

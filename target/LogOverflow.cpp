@@ -1,6 +1,7 @@
 #include "target/LogOverflow.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include "platform/Errors.h"
 #include "platform/LogMemo.h"
@@ -14,6 +15,7 @@ namespace {
 
 QString overflowFile;                // set by the first move of the run
 int nextMoveAt = kInfoLogLineLimit;  // raised after a failed move
+bool movePending = false;
 
 QString LogFolder() {
     const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
@@ -40,6 +42,17 @@ QString OverflowFileName() {
 void ResetLogOverflow() {
     overflowFile.clear();
     nextMoveAt = kInfoLogLineLimit;
+    movePending = false;
+}
+
+void ScheduleOlderLinesMove(const TMemo& memo) {
+    if (movePending || memo.LineCount() < nextMoveAt) return;
+    movePending = true;
+    QTimer::singleShot(0, [] {
+        if (!movePending) return;  // the run started again meanwhile
+        movePending = false;
+        if (AppContext.LogMemo) MoveOlderLinesWhenFull(*AppContext.LogMemo);
+    });
 }
 
 void MoveOlderLinesWhenFull(TMemo& memo) {

@@ -21,8 +21,11 @@ QString ClosingLogFileName(std::time_t when);
 QString OverflowFileName();
 // Back to the run's start: no overflow file yet.
 void ResetLogOverflow();
-// Run after every line appended to the memo: at the limit, writes the oldest lines to the
-// overflow file, and only when they are written removes them and adds a line saying so. A
-// failed write keeps them, adds "Write Log File error!" and tries again kInfoLogMoveCount
-// lines later.
+// At the limit, writes the oldest lines to the overflow file, and only when they are
+// written removes them and adds a line saying so. A failed write keeps them, adds "Write
+// Log File error!" and tries again kInfoLogMoveCount lines later.
 void MoveOlderLinesWhenFull(TMemo& memo);
+// Run after every line appended to the information log: at the limit, the move runs on the
+// next turn of the event loop, not inside the handler that added the line (which may have
+// a packet to send, and the move waits for the disk).
+void ScheduleOlderLinesMove(const TMemo& memo);

@@ -59,8 +59,13 @@ class LogOverflowTest : public MainFixture {
         QDir(folder()).mkpath(QStringLiteral("Log"));
     }
 
+    // Each line as a handler adds it, the event loop turning in between.
     static void AddNumbered(int from, int to) {
-        for (int i = from; i < to; ++i) AddLogLine(Numbered(i));
+        for (int i = from; i < to; ++i) {
+            AddLogLine(Numbered(i));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     }
     QString LogFolder() const { return folder() + QStringLiteral("Log/"); }
     QStringList LogFiles() const { return QDir(LogFolder()).entryList(QDir::Files, QDir::Name); }
@@ -88,7 +93,12 @@ TEST_F(LogOverflowTest, OldestLinesMoveAtTheLimitAndLaterAppend) {
     EXPECT_TRUE(LogFiles().isEmpty());
     EXPECT_TRUE(OverflowFileName().isEmpty());
 
-    AddNumbered(kInfoLogLineLimit - 1, kInfoLogLineLimit);
+    // The line at the limit: the move waits for the event loop, after the handler that
+    // added it.
+    AddLogLine(Numbered(kInfoLogLineLimit - 1));
+    EXPECT_EQ(Memo().LineCount(), kInfoLogLineLimit);
+    EXPECT_TRUE(LogFiles().isEmpty());
+    QCoreApplication::processEvents();
     const QString name = OverflowFileName();
     ASSERT_FALSE(name.isEmpty());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^KVQ_[^-/:]+\\.log$")).match(name).hasMatch())
