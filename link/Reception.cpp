@@ -126,8 +126,10 @@ void SlotReceiveData(int Slot, const uint8_t* Buffer, uint16_t BufferLength) {
 // ends as failed, so that a late answer finds no operation to go on with.
 void SlotReceiveError(int Slot, uint32_t) {
     if (!ValidSlot(Slot)) return;
+    const auto slot = static_cast<uint8_t>(Slot);
     SlotState[Slot].RxLen = 0;
-    if (SlotState[Slot].SlotBusy) ShowResult(ResCommError, static_cast<uint8_t>(Slot));
+    AddSlotInfo(QStringLiteral("Line error! %1.").arg(ProgrammerAndPort(slot)), slot);
+    if (SlotState[Slot].SlotBusy) ShowResult(ResCommError, slot);
 }
 
 void SlotRequestHangup(int Slot) {

@@ -218,13 +218,16 @@ void ShowResult(uint8_t Code, uint8_t Slot) {
     EndSlotOperation(Code, Slot);
 }
 
+QString ProgrammerAndPort(uint8_t Slot) {
+    const TSlotState& s = SlotState[Slot];
+    const QString port = s.SlotComm ? s.SlotComm->CommName : s.SlotPortName;
+    return QStringLiteral("Programmer %1 (%2)").arg(Slot + 1).arg(port);
+}
+
 void ForgetProgrammer(const QString& Why, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
-    TSlotState& s = SlotState[Slot];
-    s.SlotConnected = 0;
-    const QString port = s.SlotComm ? s.SlotComm->CommName : s.SlotPortName;
-    AddSlotInfo(QStringLiteral("%1 Programmer %2 (%3) dropped.").arg(Why).arg(Slot + 1).arg(port),
-                Slot);
+    SlotState[Slot].SlotConnected = 0;
+    AddSlotInfo(QStringLiteral("%1 %2 dropped.").arg(Why, ProgrammerAndPort(Slot)), Slot);
 }
 
 // ---- progress reports and totals -------------------------------------------------------

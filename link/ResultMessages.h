@@ -63,6 +63,8 @@ void ShowResult(uint8_t Code, uint8_t Slot);
 // frames go to the identification until a search finds it again) with one line that
 // gives the reason and names the programmer and its port.
 void ForgetProgrammer(const QString& Why, uint8_t Slot);
+// "Programmer N (port)", as the lines of lost programmers and line errors name them.
+QString ProgrammerAndPort(uint8_t Slot);
 // Handles the progress report in the slot's packet buffer.
 void HandleProgressReport(uint8_t Slot);
 // Adds the totals line; after every kPeriodicLogInterval-th call saves the whole log as a

@@ -4,6 +4,7 @@
 
 #include "link/ResultMessages.h"
 #include "platform/Gauge.h"
+#include "platform/SerialPort.h"
 #include "target/InfoLog.h"
 #include "target/SharedRecords.h"
 
@@ -25,8 +26,11 @@ bool IsSteppedByTick(uint8_t operation) {
 }
 
 // A programmer whose firmware upgrade failed is half-flashed: no command may start on it
-// until a new search has found it again.
+// until a new search has found it again. One whose port hung up meanwhile was forgotten
+// then, with its own line.
 void ForgetFailedUpgrade(uint8_t slot) {
+    const TComm* comm = SlotState[slot].SlotComm;
+    if (comm && comm->PortHandle() == 0) return;
     ForgetProgrammer(QStringLiteral("Firmware Upgrade Failed!"), slot);
 }
 

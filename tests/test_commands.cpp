@@ -560,7 +560,10 @@ TEST_F(CommandsTest, ALineErrorEndsTheOperationAndItsLateAnswerSendsNothing) {
 
     EXPECT_EQ(SlotState[2].RxLen, 0);
     EXPECT_EQ(port.PacketsReceived(), before + 2);
-    EXPECT_EQ(SlotTexts(2), QStringList{QStringLiteral("串口通讯错误！")});
+    // One line names the programmer and its port, then the operation ends as failed.
+    EXPECT_EQ(SlotTexts(2),
+              (QStringList{QStringLiteral("Line error! Programmer 3 (%1).").arg(port.DevicePath()),
+                           QStringLiteral("串口通讯错误！")}));
     EXPECT_EQ(SlotState[2].SlotOperation, opIdentified);
     EXPECT_EQ(SlotState[2].SlotBusy, 0);
     EXPECT_EQ(SlotState[2].SlotConnected, 1);
@@ -576,6 +579,16 @@ TEST_F(CommandsTest, ALineErrorEndsTheOperationAndItsLateAnswerSendsNothing) {
     Program();
     EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("编程操作成功!"));
     EXPECT_EQ(ChipFlash(2, kChipKB * 1024), ImageOnChip());
+
+    // A line error on an idle programmer is told all the same, and ends nothing.
+    form->InfoMemo->ClearLines();
+    emit form->SPComm1->OnReceiveError(static_cast<uint32_t>(QSerialPort::ReadError));
+    EXPECT_EQ(
+        SlotTexts(0),
+        QStringList{
+            QStringLiteral("Line error! Programmer 1 (%1).").arg(sim->Port(0)->DevicePath())});
+    EXPECT_TRUE(Full(Gauge(0)));
+    EXPECT_FALSE(Red(Gauge(0)));
 }
 
 TEST_F(CommandsTest, ReadAtAnAddressDumpsItsRows) {

@@ -62,6 +62,12 @@ class TPtyLine {
         if (slave_ >= 0) ::close(slave_);
     }
     QString Path() const { return path_; }
+    // The programmer goes away: its side of the line closes.
+    void HangUp() {
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+        master_ = slave_ = -1;
+    }
 
     // Waits until n frames have come (decoded packets), or the time is up.
     const std::vector<Bytes>& WaitFrames(size_t n, int milliseconds = 3000) {
@@ -413,6 +419,26 @@ TEST_F(UpgradeTest, RestProgrammerSkipsBusyAndUnidentifiedSlots) {
 // programmer 2 falls silent after its first block. Its upgrade ends by the time-out and
 // forgets the half-flashed programmer: Rest Programmer passes it over, no command starts on
 // it, and 连接设备 finds it again. The empty slots get neither a start line nor a time-out.
+// A programmer that hangs up during its upgrade is forgotten once, with the hang-up's line;
+// the upgrade's time-out then adds only its own.
+TEST_F(UpgradeTest, HangupDuringAnUpgradeIsToldOnce) {
+    TPtyLine& line = Line(0);
+    PutFile("V1.21", Pattern(0x8000, 4), 0x6000);
+    form->Timer1->stop();
+    form->DoFirmwareUpgrade1Click();
+    ASSERT_EQ(SlotState[0].SlotOperation, opUpgrade);
+    form->InfoMemo->ClearLines();
+    line.HangUp();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotComm->PortHandle() == 0; }));
+    for (int i = 0; i < 1000; ++i) form->Timer1Timer();
+    EXPECT_EQ(SlotState[0].SlotBusy, 0);
+    EXPECT_EQ(SlotState[0].SlotConnected, 0);
+    const QStringList lines = LogTexts();
+    EXPECT_EQ(lines.filter(QStringLiteral("dropped.")),
+              QStringList{
+                  QStringLiteral("C1: Port hung up! Programmer 1 (%1) dropped.").arg(line.Path())});
+}
+
 TEST_F(UpgradeTest, ProgrammerFallingSilentIsForgottenUntilFoundAgain) {
     TKvqSim sim(2);
     ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
