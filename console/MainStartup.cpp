@@ -124,8 +124,8 @@ void TTavrinKVQxFRM::FormClose() {
         if (comm->PortHandle() != 0) comm->ClosePort();
     }
     if (InfoMemo->LineCount() <= 6) return;
-    const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
-    const QString fileName = folder + QStringLiteral("Log/") + ClosingLogName(std::time(nullptr));
+    const QString fileName =
+        AppFolder() + QStringLiteral("Log/") + ClosingLogName(std::time(nullptr));
     try {
         SaveLinesSafely(fileName, InfoMemo->Lines());
     } catch (const EInOutError&) {

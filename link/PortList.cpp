@@ -10,7 +10,6 @@
 
 #include "platform/Errors.h"
 #include "platform/PortProbe.h"
-#include "platform/ProgramFolder.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -159,8 +158,7 @@ void ListComPortsFromRegistry(QComboBox* ComboBox, const QString& sysRoot, const
 }
 
 void ListComPorts(QComboBox* ComboBox, const QString& sysRoot, const QString& devRoot) {
-    const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
-    const QString iniFile = folder + kPortIniName;
+    const QString iniFile = AppFolder() + kPortIniName;
     if (QFileInfo(iniFile).isFile()) {
         ListComPortsFromIni(iniFile, ComboBox);
     } else {

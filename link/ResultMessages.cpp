@@ -9,7 +9,6 @@
 #include "platform/Gauge.h"
 #include "platform/HexText.h"
 #include "platform/LogMemo.h"
-#include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
 #include "platform/SerialPort.h"
 #include "platform/TimeFormat.h"
@@ -191,8 +190,7 @@ void ReportChipDone(const ProgressReport& r, uint8_t slot) {
 // A failed periodic save must not stop the reception: it becomes a log line.
 void SavePeriodicLog() {
     if (!AppContext.LogMemo) return;
-    const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
-    const QString fileName = folder + PeriodicLogName(std::time(nullptr));
+    const QString fileName = AppFolder() + PeriodicLogName(std::time(nullptr));
     try {
         SaveLinesSafely(fileName, AppContext.LogMemo->Lines());
     } catch (const EInOutError& e) {
@@ -255,6 +253,5 @@ void LogTotals() {
 }
 
 QString PeriodicLogName(std::time_t when) {
-    return QStringLiteral("STx_") + FileNameSafe(ShortDateStr(when)) + QLatin1Char('_') +
-           FileNameSafe(LongTimeStr(when)) + QStringLiteral(".log");
+    return TimedLogName(QStringLiteral("STx_"), when);
 }

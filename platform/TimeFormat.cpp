@@ -33,3 +33,8 @@ QString FileNameSafe(QString text) {
     }
     return text;
 }
+
+QString TimedLogName(const QString& Prefix, std::time_t when) {
+    return Prefix + FileNameSafe(ShortDateStr(when)) + QLatin1Char('_') +
+           FileNameSafe(LongTimeStr(when)) + QStringLiteral(".log");
+}

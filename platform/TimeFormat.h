@@ -10,3 +10,6 @@ QString LongTimeStr();   // now
 QString ShortDateStr();  // now
 // A date or time text made fit for a file name: every '-', '/' and ':' becomes '_'.
 QString FileNameSafe(QString text);
+// A log file's name for the moment: Prefix + short date + "_" + long time + ".log", made
+// fit for a file name.
+QString TimedLogName(const QString& Prefix, std::time_t when);

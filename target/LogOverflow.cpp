@@ -5,7 +5,6 @@
 
 #include "platform/Errors.h"
 #include "platform/LogMemo.h"
-#include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
 #include "platform/TimeFormat.h"
 #include "target/InfoLog.h"
@@ -18,15 +17,13 @@ int nextMoveAt = kInfoLogLineLimit;  // raised after a failed move
 bool movePending = false;
 
 QString LogFolder() {
-    const QString folder = AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
-    return folder + QStringLiteral("Log/");
+    return AppFolder() + QStringLiteral("Log/");
 }
 
 }  // namespace
 
 QString InfoLogFileName(std::time_t when) {
-    return QStringLiteral("KVQ_") + FileNameSafe(ShortDateStr(when)) + QLatin1Char('_') +
-           FileNameSafe(LongTimeStr(when)) + QStringLiteral(".log");
+    return TimedLogName(QStringLiteral("KVQ_"), when);
 }
 
 QString ClosingLogFileName(std::time_t when) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ProgramFolder.h"
 #include "target/LogOverflow.h"
 
 TChipParams ChipParams;
@@ -62,4 +63,8 @@ void ResetSharedRecords(bool clearRefs) {
     FirmwareFile.FirmwareFileOk = 0;
     ResetLogOverflow();
     if (clearRefs) AppContext = TAppContext{};
+}
+
+QString AppFolder() {
+    return AppContext.AppPath.isEmpty() ? ProgramFolder() : AppContext.AppPath;
 }

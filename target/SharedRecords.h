@@ -203,3 +203,6 @@ extern TFirmwareFile FirmwareFile;
 // Returns every record to its program-start state (zero, texts empty); the references
 // of AppContext and the slots' gauges and ports are kept unless clearRefs is set.
 void ResetSharedRecords(bool clearRefs = false);
+// The program folder where side files lie: AppContext.AppPath, or before start-up set it
+// the program file's folder.
+QString AppFolder();
