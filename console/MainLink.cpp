@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "console/BusyGuard.h"
 #include "console/MainWindow.h"
 #include "link/DeviceSearch.h"
 #include "link/PortList.h"
@@ -31,7 +32,10 @@ void ReleaseSlot(TSlotState& slot) {
 
 }  // namespace
 
+// Both commands close the ports: a programmer at work would be cut off in the middle of
+// its operation, so they wait until every programmer is done.
 void TTavrinKVQxFRM::FreshBtnClick() {
+    if (RefusedWhileBusy()) return;
     ComboBoxCOM->clear();
     for (int s = 0; s < kSlotCount; ++s) ReleaseSlot(SlotState[s]);
     ListComPorts(ComboBoxCOM);
@@ -40,6 +44,7 @@ void TTavrinKVQxFRM::FreshBtnClick() {
 // A port that cannot be opened leaves its slot without a programmer; the later entries
 // are still opened and searched, and the open errors are shown once the search is done.
 void TTavrinKVQxFRM::BitBtnFindDevClick() {
+    if (RefusedWhileBusy()) return;
     ComboBoxCOM->clear();
     for (int s = 0; s < kSlotCount; ++s) {
         SlotState[s].SlotConnected = 0;

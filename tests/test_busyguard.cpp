@@ -1,8 +1,10 @@
 // The commands that replace or merge what the programmers are fed refuse while any
 // programmer works, by every route the operator has into them, and run when all are idle;
-// a project load given during a real programming leaves the chips with the first image.
+// a project load given during a real programming leaves the chips with the first image;
+// the port list refresh and the device search, which close the ports, wait as well.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 
 #include "OperationsFixture.h"
 #include "ProjectTestUtil.h"
+#include "platform/SerialPort.h"
 
 namespace {
 
@@ -194,4 +197,44 @@ TEST_F(BusyGuardTest, AProjectLoadDuringProgrammingLeavesTheChipsWithTheFirstIma
     EXPECT_EQ(
         Bytes(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + kChipKB * 1024),
         FlashOf(kImageB));
+}
+
+// 刷新列表 and 连接设备 during a real programming, of every programmer or of programmer 4
+// alone: both are refused and close nothing, and the programming ends as it began.
+TEST_F(BusyGuardTest, RefreshAndSearchRefuseWhileAnyProgrammerWorks) {
+    const auto entries = [this] {
+        QStringList out;
+        for (int i = 0; i < form->ComboBoxCOM->count(); ++i) out << form->ComboBoxCOM->itemText(i);
+        return out;
+    };
+    const QStringList ports = entries();
+    ASSERT_EQ(ports.size(), kPorts);
+    const struct {
+        const char* what;
+        std::initializer_list<int> working;
+    } cases[] = {{"all four", {0, 1, 2, 3}}, {"programmer 4 alone", {3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnlyProgrammers(c.working);
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        form->SpdBtnProg->click();
+        ASSERT_TRUE(AnyBusy());
+        form->FreshBtn->click();
+        form->BitBtnFindDev->click();
+        EXPECT_EQ(dialogs.Texts(), (QStringList{kBusy, kBusy}));
+        EXPECT_EQ(entries(), ports);
+        for (int s = 0; s < kPorts; ++s) {
+            EXPECT_NE(form->SPComms[s]->PortHandle(), 0u) << s;
+        }
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s : c.working) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotState[s].SlotConnected, 1);
+            EXPECT_TRUE(Gauge(s)->isEnabled());
+            ASSERT_FALSE(SlotTexts(s).isEmpty());
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("编程操作成功!"));
+            EXPECT_EQ(ChipFlash(s, kChipKB * 1024), FlashOf(kImageA));
+        }
+    }
 }

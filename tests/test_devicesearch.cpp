@@ -225,7 +225,6 @@ TEST_F(DevSearchTest, RefreshClosesThePortsAndSearchOpensThemAgain) {
     WriteIni(sim->DevicePaths());
     StartUpGuarded();
     ASSERT_TRUE(WaitFor([] { return Identified({0, 1}); }));
-    SlotState[0].SlotBusy = 1;
     SlotState[0].RxLen = 5;
     form->Gauge1->SetProgress(40);
     form->Gauge1->SetForeColor(Qt::red);
