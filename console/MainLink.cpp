@@ -19,8 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kOpenSettleTime{50};
 
 // Frees a slot before the list is built again: nothing held, gauge cleared, port closed.
+// A slot without an open port has no programmer until a search finds one on it.
 void ReleaseSlot(TSlotState& slot) {
     slot.RxLen = 0;
+    slot.SlotConnected = 0;
     slot.SlotBusy = 0;
     if (TGauge* gauge = slot.SlotGauge) {
         gauge->setEnabled(false);
@@ -46,10 +48,7 @@ void TTavrinKVQxFRM::FreshBtnClick() {
 void TTavrinKVQxFRM::BitBtnFindDevClick() {
     if (RefusedWhileBusy()) return;
     ComboBoxCOM->clear();
-    for (int s = 0; s < kSlotCount; ++s) {
-        SlotState[s].SlotConnected = 0;
-        ReleaseSlot(SlotState[s]);
-    }
+    for (int s = 0; s < kSlotCount; ++s) ReleaseSlot(SlotState[s]);
     ListComPorts(ComboBoxCOM);
     QStringList openErrors;
     for (int k = 0; k < kSlotCount && k < ComboBoxCOM->count(); ++k) {

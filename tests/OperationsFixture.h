@@ -27,12 +27,7 @@ class OperationsFixture : public MainFixture {
         sim = std::make_unique<TKvqSim>(kPorts);
         ASSERT_TRUE(sim->WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
         StartUp();
-        ASSERT_TRUE(WaitFor([] {
-            for (int s = 0; s < kPorts; ++s) {
-                if (SlotState[s].SlotConnected == 0) return false;
-            }
-            return true;
-        })) << LogTexts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(WaitFor(AllConnected)) << LogTexts().join(QLatin1Char('\n')).toStdString();
         form->InfoMemo->ClearLines();
         dialogs.shown.clear();
     }
@@ -81,6 +76,12 @@ class OperationsFixture : public MainFixture {
             SlotState[s].SlotConnected =
                 std::find(slotList.begin(), slotList.end(), s) != slotList.end();
         }
+    }
+    static bool AllConnected() {
+        for (int s = 0; s < kPorts; ++s) {
+            if (SlotState[s].SlotConnected == 0) return false;
+        }
+        return true;
     }
     static bool AnyBusy() {
         for (int s = 0; s < kSlotCount; ++s) {

@@ -591,6 +591,42 @@ TEST_F(CommandsTest, ALineErrorEndsTheOperationAndItsLateAnswerSendsNothing) {
     EXPECT_FALSE(Red(Gauge(0)));
 }
 
+// 刷新列表 on idle programmers closes their ports, and with them goes every programmer: a
+// command says so instead of starting on closed ports, and no time-out follows. 连接设备
+// finds them again.
+TEST_F(CommandsTest, AfterAnIdleRefreshCommandsWaitForASearch) {
+    ChooseAndLoad();
+    form->FreshBtn->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(form->SPComms[s]->PortHandle(), 0u);
+        EXPECT_EQ(SlotState[s].SlotConnected, 0);
+        EXPECT_FALSE(Gauge(s)->isEnabled());
+    }
+    const auto before = PacketCounts();
+    for (Handler h : {&TTavrinKVQxFRM::AutoSpdBtnClick, &TTavrinKVQxFRM::SpdBtnBlankChkClick}) {
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        Run(h);
+        EXPECT_EQ(dialogs.Texts(), QStringList{kNoProgrammer});
+        EXPECT_FALSE(AnyBusy());
+        Tick(1000);
+        EXPECT_TRUE(LogTexts().filter(QStringLiteral("芯片")).isEmpty()) << Log();
+    }
+    ProcessEvents(50);
+    EXPECT_EQ(PacketCounts(), before);
+
+    form->BitBtnFindDev->click();
+    ASSERT_TRUE(WaitFor(AllConnected)) << Log();
+    form->InfoMemo->ClearLines();
+    Program();
+    for (int s = 0; s < kPorts; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("编程操作成功!"));
+    }
+}
+
 TEST_F(CommandsTest, ReadAtAnAddressDumpsItsRows) {
     ChooseAndLoad();
     Program();

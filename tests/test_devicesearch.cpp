@@ -234,8 +234,7 @@ TEST_F(DevSearchTest, RefreshClosesThePortsAndSearchOpensThemAgain) {
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(form->SPComms[s]->PortHandle(), 0u);
-        EXPECT_EQ(SlotState[s].SlotConnected, 1) << "still counts as identified";
-        EXPECT_EQ(SlotState[s].SlotBusy, 0);
+        EXPECT_EQ(SlotState[s].SlotConnected, 0) << "no programmer without a port";
         EXPECT_EQ(SlotState[s].RxLen, 0);
         EXPECT_FALSE(form->Gauges[s]->isEnabled());
         EXPECT_EQ(form->Gauges[s]->Progress(), 0);
@@ -243,8 +242,6 @@ TEST_F(DevSearchTest, RefreshClosesThePortsAndSearchOpensThemAgain) {
     }
 
     form->BitBtnFindDev->click();
-    EXPECT_EQ(SlotState[0].SlotConnected, 0);
-    EXPECT_EQ(SlotState[1].SlotConnected, 0);
     ASSERT_TRUE(WaitFor([] { return Identified({0, 1}); }));
     EXPECT_EQ(sim->Port(0)->PacketsReceived(), 2);
     EXPECT_EQ(sim->Port(1)->PacketsReceived(), 2);
