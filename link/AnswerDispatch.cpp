@@ -378,7 +378,7 @@ void VerifyBlock(uint8_t Slot) {
         NextBlockOrFinish(Slot, SendReadBack, VerifyDone);
         return;
     }
-    // The verify may have ended while the dialog was open (a line error, a new search), or
+    // The verify may have ended while the dialog was open (a line error, a hang-up), or
     // a command may have started another operation on the slot; that one is left to run.
     if (!VerifyRuns(Slot)) return;
     ShowResult(ResVerifyMismatch, Slot);

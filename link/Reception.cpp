@@ -8,6 +8,7 @@
 #include "link/DeviceSearch.h"
 #include "link/FrameCodec.h"
 #include "link/ResultMessages.h"
+#include "link/SlotOperations.h"
 #include "platform/Gauge.h"
 #include "platform/SerialPort.h"
 #include "target/MainFormApi.h"
@@ -132,11 +133,17 @@ void SlotReceiveError(int Slot, uint32_t) {
     if (SlotState[Slot].SlotBusy) ShowResult(ResCommError, slot);
 }
 
+// The programmer has gone with its port. Its line is the failure of an operation that ran
+// on it: the operation ends now, so that no time-out reports it a second time, and the
+// bytes held from the programmer are dropped, so that none reach the identification.
 void SlotRequestHangup(int Slot) {
     if (!ValidSlot(Slot)) return;
+    const auto slot = static_cast<uint8_t>(Slot);
     TSlotState& s = SlotState[Slot];
     if (s.SlotComm) s.SlotComm->ClosePort();
-    ForgetProgrammer(QStringLiteral("Port hung up!"), static_cast<uint8_t>(Slot));
+    s.RxLen = 0;
+    ForgetProgrammer(QStringLiteral("Port hung up!"), slot);
+    if (s.SlotBusy) EndSlotOperation(1, slot);
     if (s.SlotGauge) s.SlotGauge->setEnabled(false);
     QComboBox* list = AppContext.TavrinKVQxFRM ? AppContext.TavrinKVQxFRM->PortList() : nullptr;
     if (!list) return;

@@ -175,24 +175,34 @@ TEST_F(AutoSequenceTest, FailuresStopTheirProgrammerOnly) {
     EXPECT_EQ(ResultCounters.OnlineCounter, 1u);
 }
 
-TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsByItsTimeOut) {
+// The hang-up's line is the one report of the programming it cuts off: the operation ends
+// then, the others go on, and no time-out follows.
+TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsAtOnce) {
     // Answers: blank check, blocks 0 and 4; the next packet finds the line gone.
     sim->Port(3)->SetHangUpAfter(3);
     form->AutoSpdBtn->click();
-    ASSERT_TRUE(WaitFor([] {
-        return !SlotState[0].SlotBusy && !SlotState[1].SlotBusy && !SlotState[2].SlotBusy &&
-               SlotState[3].SlotConnected == 0;
-    })) << Log();
-    ASSERT_EQ(SlotState[3].SlotBusy, 1);
-    EXPECT_EQ(SlotState[3].SlotOperation, opProgram);
-    // One line names the programmer and its port.
-    const QString lost = QStringLiteral("C4: Port hung up! Programmer 4 (%1) dropped.")
-                             .arg(sim->Port(3)->DevicePath());
-    EXPECT_EQ(LogTexts().count(lost), 1) << Log();
-    Tick(1000);
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral("芯片 4 ：操作超时！")));
-    EXPECT_EQ(SlotState[3].SlotOperation, opIdle);
+    ASSERT_TRUE(WaitFor([] { return SlotState[3].SlotConnected == 0; })) << Log();
+    EXPECT_EQ(SlotState[3].SlotBusy, 0);
+    EXPECT_TRUE(AnyBusy()) << "the others are still at work";
     EXPECT_TRUE(Red(Gauge(3)));
+    EXPECT_TRUE(Full(Gauge(3)));
+    EXPECT_FALSE(Gauge(3)->isEnabled());
+    ASSERT_TRUE(WaitIdle()) << Log();
+    Tick(1000);
+    ProcessEvents(100);
+
+    const QString lost =
+        QStringLiteral("Port hung up! Programmer 4 (%1) dropped.").arg(sim->Port(3)->DevicePath());
+    EXPECT_EQ(SlotTexts(3).last(), lost) << Log();
+    EXPECT_EQ(SlotTexts(3).count(lost), 1);
+    EXPECT_TRUE(LogTexts().filter(QStringLiteral("操作超时")).isEmpty()) << Log();
+    EXPECT_EQ(SlotState[3].SlotBusy, 0);
+    EXPECT_TRUE(Red(Gauge(3)));
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+        ExpectChipHoldsImage(s);
+    }
     EXPECT_EQ(ResultCounters.OnlineCounter, 3u);
 
     // The next command leaves the programmer that went away alone.

@@ -419,8 +419,8 @@ TEST_F(UpgradeTest, RestProgrammerSkipsBusyAndUnidentifiedSlots) {
 // programmer 2 falls silent after its first block. Its upgrade ends by the time-out and
 // forgets the half-flashed programmer: Rest Programmer passes it over, no command starts on
 // it, and 连接设备 finds it again. The empty slots get neither a start line nor a time-out.
-// A programmer that hangs up during its upgrade is forgotten once, with the hang-up's line;
-// the upgrade's time-out then adds only its own.
+// A programmer that hangs up during its upgrade is forgotten once, with the hang-up's line,
+// which ends the upgrade: no time-out follows.
 TEST_F(UpgradeTest, HangupDuringAnUpgradeIsToldOnce) {
     TPtyLine& line = Line(0);
     PutFile("V1.21", Pattern(0x8000, 4), 0x6000);
@@ -430,11 +430,10 @@ TEST_F(UpgradeTest, HangupDuringAnUpgradeIsToldOnce) {
     form->InfoMemo->ClearLines();
     line.HangUp();
     ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotComm->PortHandle() == 0; }));
-    for (int i = 0; i < 1000; ++i) form->Timer1Timer();
     EXPECT_EQ(SlotState[0].SlotBusy, 0);
+    for (int i = 0; i < 1000; ++i) form->Timer1Timer();
     EXPECT_EQ(SlotState[0].SlotConnected, 0);
-    const QStringList lines = LogTexts();
-    EXPECT_EQ(lines.filter(QStringLiteral("dropped.")),
+    EXPECT_EQ(LogTexts(),
               QStringList{
                   QStringLiteral("C1: Port hung up! Programmer 1 (%1) dropped.").arg(line.Path())});
 }

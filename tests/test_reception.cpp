@@ -14,7 +14,9 @@
 
 #include "link/FrameCodec.h"
 #include "link/Reception.h"
+#include "link/SlotOperations.h"
 #include "platform/Gauge.h"
+#include "platform/LogMemo.h"
 #include "platform/SerialPort.h"
 #include "support/MainFixture.h"
 #include "target/SharedRecords.h"
@@ -331,20 +333,23 @@ TEST_F(ReceptionTest, ChunksDuringAWaitingHandlerAreCutAfterIt) {
     EXPECT_EQ(SlotState[0].RxLen, 0);
 }
 
-TEST_F(ReceptionTest, LineErrorWhileAHandlerWaitsDropsTheRest) {
-    SlotState[3].SlotConnected = 1;
-    duringFirstAnswer = [] { SlotReceiveError(3, 0); };
-    Feed(3, Concat({kFrameA, kFrameB, {0xC0, 0x01}}));
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(SlotState[3].RxLen, 0);
-}
-
-TEST_F(ReceptionTest, HangupWhileAHandlerWaitsSendsTheRestToIdentification) {
-    SlotState[2].SlotConnected = 1;
-    duringFirstAnswer = [] { SlotRequestHangup(2); };
-    Feed(2, Concat({kFrameA, kFrameB}));
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[1].route, 'I');
+// What the slot still held from before the fault goes nowhere: neither on to the
+// operation's handler nor, after a hang-up, to the identification.
+TEST_F(ReceptionTest, LineErrorOrHangupWhileAHandlerWaitsDropsTheRest) {
+    const struct {
+        const char* what;
+        void (*fault)();
+    } cases[] = {{"line error", [] { SlotReceiveError(3, 0); }},
+                 {"hang-up", [] { SlotRequestHangup(3); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        handed.clear();
+        SlotState[3].SlotConnected = 1;
+        duringFirstAnswer = c.fault;
+        Feed(3, Concat({kFrameA, kFrameB, {0xC0, 0x01}}));
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(SlotState[3].RxLen, 0);
+    }
 }
 
 TEST_F(ReceptionTest, AFailingHandlerDoesNotBlockTheSlot) {
@@ -494,37 +499,56 @@ TEST_F(HangupTest, EmptiedListAsksForAPort) {
     EXPECT_EQ(form->ComboBoxCOM->currentText(), QStringLiteral("请选择通讯口......"));
 }
 
-TEST_F(HangupTest, ForgetsTheProgrammerButNotTheOperation) {
-    int master = -1, slave = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    form->SPComms[2]->CommName = QString::fromLatin1(name);
-    form->SPComms[2]->OpenPort();
-    ASSERT_NE(form->SPComms[2]->PortHandle(), 0u);
+// A hang-up ends the operation of a programmer at work at once, as failed, with the
+// hang-up's line as its one report; an idle programmer is only forgotten. Either way a
+// later tick reports nothing.
+TEST_F(HangupTest, EndsTheOperationOfAProgrammerAtWork) {
+    const struct {
+        const char* what;
+        uint8_t busy;
+        uint8_t operationAfter;
+        QColor colourAfter;
+    } cases[] = {{"at work", 1, opIdentified, QColor(Qt::red)},
+                 {"idle", 0, opVerify, QColor(Qt::blue)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = -1, slave = -1;
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        form->SPComms[2]->CommName = QString::fromLatin1(name);
+        form->SPComms[2]->OpenPort();
+        ASSERT_NE(form->SPComms[2]->PortHandle(), 0u);
+        form->InfoMemo->ClearLines();
 
-    TSlotState& s = SlotState[2];
-    s.SlotConnected = 1;
-    s.SlotBusy = 1;
-    s.SlotOperation = opVerify;
-    s.SlotTimeout = 300;
-    s.RxLen = 3;
-    form->Gauges[2]->setEnabled(true);
-    SetList({"A", "B", "C", "D"});
+        TSlotState& s = SlotState[2];
+        s.SlotConnected = 1;
+        s.SlotBusy = c.busy;
+        s.SlotOperation = opVerify;
+        s.SlotTimeout = 300;
+        s.RxLen = 3;
+        TGauge* gauge = form->Gauges[2];
+        gauge->setEnabled(true);
+        gauge->Restart(64, 10);
+        SetList({"A", "B", "C", "D"});
 
-    SlotRequestHangup(2);
+        SlotRequestHangup(2);
 
-    EXPECT_EQ(form->SPComms[2]->PortHandle(), 0u);
-    EXPECT_EQ(s.SlotConnected, 0);
-    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("C3: Port hung up! Programmer 3 (%1) dropped.")
-                                          .arg(QString::fromLatin1(name))});
-    EXPECT_FALSE(form->Gauges[2]->isEnabled());
-    EXPECT_EQ(List(), (QStringList{"A", "B", "D"}));
-    EXPECT_EQ(s.SlotBusy, 1);
-    EXPECT_EQ(s.SlotOperation, opVerify);
-    EXPECT_EQ(s.RxLen, 3);
-    EXPECT_EQ(s.SlotTimeout, 300);
-    ::close(master);
-    ::close(slave);
+        EXPECT_EQ(form->SPComms[2]->PortHandle(), 0u);
+        EXPECT_EQ(s.SlotConnected, 0);
+        EXPECT_EQ(s.SlotBusy, 0);
+        EXPECT_EQ(s.SlotOperation, c.operationAfter);
+        EXPECT_EQ(s.RxLen, 0);
+        EXPECT_FALSE(gauge->isEnabled());
+        EXPECT_EQ(gauge->ForeColor(), c.colourAfter);
+        EXPECT_EQ(gauge->Progress(), c.busy ? 64 : 10);
+        EXPECT_EQ(List(), (QStringList{"A", "B", "D"}));
+        for (int i = 0; i < 1000; ++i) TickSlotTimeouts();
+        EXPECT_EQ(LogTexts(),
+                  QStringList{QStringLiteral("C3: Port hung up! Programmer 3 (%1) dropped.")
+                                  .arg(QString::fromLatin1(name))});
+        ::close(master);
+        ::close(slave);
+    }
 }
 
 // The main window's ports feed the slots: bytes of a pseudo-terminal reach slot 2's
