@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -196,8 +195,7 @@ TEST_F(StopSignalTest, UnwritableClosingLogIsToldOnStandardError) {
     const QString prefix =
         QStringLiteral("Write Log File error! Cannot write file \"%1Log/KVQ_").arg(Folder());
     EXPECT_TRUE(err.contains(prefix)) << err.toStdString();
-    EXPECT_TRUE(
-        err.contains(QStringLiteral(".log\": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+    EXPECT_TRUE(err.contains(QStringLiteral(".log\": ") + qt_error_string(ENOTDIR)))
         << err.toStdString();
     EXPECT_TRUE(QFileInfo(Folder() + QStringLiteral("Log")).isFile());
 }
