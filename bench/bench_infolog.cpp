@@ -48,8 +48,8 @@ void BM_AppendLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendLine)->Arg(100)->Arg(kInfoLogLineLimit - kBatch)->Unit(benchmark::kMicrosecond);
 
-// The line that reaches the limit: the oldest lines written to the overflow file, removed
-// from the memo, and the notice.
+// The line that reaches the limit and the turn of the event loop after it, which moves the
+// oldest lines: written to the overflow file, removed from the memo, and the notice.
 void BM_MoveAtTheLimit(benchmark::State& state) {
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("Log"));
@@ -64,9 +64,11 @@ void BM_MoveAtTheLimit(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
         AddLogLine(Line(next++));
-    }
-    if (memo.LineCount() != kInfoLogLineLimit - kInfoLogMoveCount + 1) {
-        state.SkipWithError("the oldest lines were not moved");
+        QCoreApplication::processEvents();
+        if (memo.LineCount() != kInfoLogLineLimit - kInfoLogMoveCount + 1) {
+            state.SkipWithError("the oldest lines were not moved");
+            break;
+        }
     }
     AppContext.LogMemo = nullptr;
     AppContext.AppPath.clear();

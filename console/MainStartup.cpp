@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <cstdio>
 
 #include "console/AboutDialog.h"
 #include "link/FirmwareUpgrade.h"
@@ -112,6 +113,11 @@ void TTavrinKVQxFRM::SpdBtnExitClick() {
     close();
 }
 
+void TTavrinKVQxFRM::ExitOnStopSignal() {
+    stopSignalled_ = true;
+    SpdBtnExitClick();
+}
+
 QString TTavrinKVQxFRM::ClosingLogName(std::time_t when) {
     return ClosingLogFileName(when);
 }
@@ -128,8 +134,12 @@ void TTavrinKVQxFRM::FormClose() {
         AppFolder() + QStringLiteral("Log/") + ClosingLogName(std::time(nullptr));
     try {
         SaveLinesSafely(fileName, InfoMemo->Lines());
-    } catch (const EInOutError&) {
-        Dialogs::Message(QStringLiteral("Write Log File error!"));
+    } catch (const EInOutError& e) {
+        if (stopSignalled_) {
+            std::fprintf(stderr, "Write Log File error! %s\n", qPrintable(e.Message()));
+        } else {
+            Dialogs::Message(QStringLiteral("Write Log File error!"));
+        }
     }
 }
 

@@ -52,6 +52,10 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void FormShow();
     void InitMainView();
     void SpdBtnExitClick();
+    // The exit command after a stop signal (log-out, shut-down, kill, Ctrl+C): a closing log
+    // that cannot be written is told on standard error with its reason, not in a box that
+    // would wait for a click nobody gives.
+    void ExitOnStopSignal();
     void FormClose();
     void AddInfo(const QString& text);
     void ClearInformation1Click();
@@ -301,6 +305,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
 
     bool shown_ = false;
     bool closed_ = false;
+    bool stopSignalled_ = false;
     // The key press last looked at and the control it was sent to (see eventFilter).
     const QEvent* keySeen_ = nullptr;
     quint64 keySeenStamp_ = 0;

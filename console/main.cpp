@@ -39,14 +39,22 @@ int main(int argc, char* argv[]) {
     CreateProgramDialogs(mainForm);
 
     SignalWatch stopSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&stopSignals, &SignalWatch::Raised, &mainForm, StopOnSignal);
+    bool stopSignalled = false;
+    QObject::connect(&stopSignals, &SignalWatch::Raised, &mainForm, [&stopSignalled] {
+        stopSignalled = true;
+        StopOnSignal();
+    });
 
     mainForm.show();
     const int result = app.exec();
     // After a stop signal the exit command has not run yet: ports closed, closing log
     // written, with every line that the interrupted handlers still added. After the exit
     // command or the close box it has, and this does nothing more.
-    Guard([&mainForm] { mainForm.SpdBtnExitClick(); });
+    if (stopSignalled) {
+        Guard([&mainForm] { mainForm.ExitOnStopSignal(); });
+    } else {
+        Guard([&mainForm] { mainForm.SpdBtnExitClick(); });
+    }
     ForgetProgramDialogs();
     return result;
 }

@@ -17,7 +17,9 @@ void TMemo::AddLine(const QString& line) {
     cursor.movePosition(QTextCursor::End);
     if (lineCount_ > 0) cursor.insertBlock();
     cursor.insertText(line);
-    ++lineCount_;
+    // A break in the text (LF, CR, CR LF, U+2029) starts a new block of the document, and
+    // every block is a line of the log: counted so, no line is lost from the saved lines.
+    lineCount_ = document()->blockCount();
     ensureCursorVisible();
     moveCursor(QTextCursor::End);
 }

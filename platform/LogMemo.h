@@ -9,6 +9,7 @@ class TMemo : public QPlainTextEdit {
   public:
     explicit TMemo(QWidget* parent = nullptr);
 
+    // Appends the line; a line break in it makes each of its parts a line of its own.
     void AddLine(const QString& line);
     void ClearLines();
     // Removes the oldest lines at once (one edit, however many lines).

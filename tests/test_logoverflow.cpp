@@ -216,3 +216,51 @@ TEST_F(LogOverflowTest, ClearCopyAndPeriodicLogWorkOnWhatTheMemoHolds) {
     EXPECT_EQ(LogFiles(), QStringList{overflow});
     EXPECT_TRUE(FileBytes(overflow) == moved);
 }
+
+// A line holding line breaks (a loaded file's name may hold them) is a line per part, each
+// counted: the move takes the right lines, and no part and no later line is lost in the
+// memo, the overflow file, the periodic log or the closing log.
+TEST_F(LogOverflowTest, EachPartOfALineWithBreaksIsALineInEveryFile) {
+    const QString broken = QStringLiteral("load a\nb\rc\r\nd") + QChar(QChar::ParagraphSeparator) +
+                           QStringLiteral("e.hex");
+    const QStringList parts{QStringLiteral("load a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("e.hex")};
+    // The parts lie across the end of the lines that the move takes.
+    const int at = kInfoLogMoveCount - 1;
+    const int untilLimit = kInfoLogLineLimit - int(parts.size());
+    AddNumbered(0, at);
+    AddLogLine(broken);
+    AddNumbered(at, untilLimit);
+    const QStringList all = Numbered(0, at) + parts + Numbered(at, untilLimit);
+    ASSERT_EQ(all.size(), kInfoLogLineLimit);
+
+    const QString overflow = OverflowFileName();
+    ASSERT_FALSE(overflow.isEmpty());
+    EXPECT_TRUE(SameLines(FileLines(overflow), all.mid(0, kInfoLogMoveCount)));
+    ASSERT_EQ(Memo().LineCount(), kInfoLogLineLimit - kInfoLogMoveCount + 1);
+    const QString notice = Memo().Line(Memo().LineCount() - 1);
+    EXPECT_EQ(kNotice.match(notice).captured(1), QString::number(kInfoLogMoveCount));
+
+    AddNumbered(untilLimit, untilLimit + 100);
+    ResultCounters.LogSaveCounter = 1999;
+    LogTotals();  // the periodic log beside the program
+    QStringList held = all.mid(kInfoLogMoveCount) + QStringList{notice} +
+                       Numbered(untilLimit, untilLimit + 100);
+    ASSERT_EQ(Memo().LineCount(), held.size() + 1);
+    held << Memo().Line(held.size());
+    EXPECT_TRUE(held.last().startsWith(QStringLiteral(">---------- Total")))
+        << held.last().toStdString();
+    EXPECT_TRUE(SameLines(Memo().Lines(), held));
+    const QStringList periodic =
+        QDir(folder()).entryList({QStringLiteral("STx_*.log")}, QDir::Files);
+    ASSERT_EQ(periodic.size(), 1);
+    QFile file(folder() + periodic[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == GbkFile(held));
+
+    form->FormClose();
+    QStringList files = LogFiles();
+    ASSERT_TRUE(files.removeOne(overflow));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(FileBytes(files[0]) == GbkFile(held));
+}

@@ -181,6 +181,37 @@ TEST(TMemo, LinesAreCountedAsAppended) {
     EXPECT_TRUE(memo.Lines().isEmpty());
 }
 
+// Each line break (LF, CR, CR LF, U+2029) starts a line of its own, counted like any other,
+// so that the lines after it are neither lost nor taken for older ones.
+TEST(TMemo, LineBreaksStartLinesOfTheirOwn) {
+    const QString ps(QChar::ParagraphSeparator);
+    const struct {
+        QString text;
+        QStringList parts;
+    } cases[] = {
+        {QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\rb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\r\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a") + ps + QStringLiteral("b"),
+         {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\n\r\n\rb\n"),
+         {QStringLiteral("a"), QString(), QString(), QStringLiteral("b"), QString()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TMemo memo;
+        memo.AddLine(c.text);  // the first line goes into the empty document
+        memo.AddLine(QStringLiteral("next"));
+        memo.AddLine(c.text);
+        const QStringList all = c.parts + QStringList{QStringLiteral("next")} + c.parts;
+        EXPECT_EQ(memo.LineCount(), all.size());
+        EXPECT_EQ(memo.Lines(), all);
+        memo.RemoveFirstLines(int(c.parts.size()));
+        EXPECT_EQ(memo.Lines(), all.mid(c.parts.size()));
+        EXPECT_EQ(memo.Line(memo.LineCount() - 1), c.parts.last());
+    }
+}
+
 TEST(TMemo, OldestLinesRemovedAtOnce) {
     struct Case {
         int remove;

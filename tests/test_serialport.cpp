@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -277,7 +278,8 @@ TEST(TComm, WritesToAClosedPortAreRefused) {
     ::close(slave);
 }
 
-// The open error names the port as written and gives the system's reason.
+// The open error names the port as written and gives the system's reason, in the words of
+// the running locale.
 TEST(TComm, OpenErrorNamesThePortAndTheReason) {
     QTemporaryDir dir;
     const QString plainFile = dir.filePath(QStringLiteral("not-a-tty"));
@@ -286,12 +288,12 @@ TEST(TComm, OpenErrorNamesThePortAndTheReason) {
     file.close();
     const struct {
         QString name;
-        QString reason;
+        int error;
     } cases[] = {
-        {QStringLiteral("ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
-        {QStringLiteral("/dev/ttyNoSuchPort7"), QStringLiteral("No such file or directory")},
-        {QStringLiteral("/nonexistent/port"), QStringLiteral("No such file or directory")},
-        {plainFile, QStringLiteral("Inappropriate ioctl for device")},
+        {QStringLiteral("ttyNoSuchPort7"), ENOENT},
+        {QStringLiteral("/dev/ttyNoSuchPort7"), ENOENT},
+        {QStringLiteral("/nonexistent/port"), ENOENT},
+        {plainFile, ENOTTY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -301,8 +303,8 @@ TEST(TComm, OpenErrorNamesThePortAndTheReason) {
             comm.OpenPort();
             ADD_FAILURE() << "opened";
         } catch (const ECommsError& e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("Error opening serial port:%1 (%2)").arg(c.name, c.reason));
+            EXPECT_EQ(e.Message(), QStringLiteral("Error opening serial port:%1 (%2)")
+                                       .arg(c.name, qt_error_string(c.error)));
         }
         EXPECT_EQ(comm.PortHandle(), 0u);
     }

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -89,15 +91,18 @@ class StopSignalTest : public ::testing::Test {
         ASSERT_EQ(rc, 0);
     }
 
-    // Starts the program from another working folder and waits until its start-up has
-    // created the "Log" folder.
-    void StartProgram() {
+    // Starts the program from another working folder.
+    void LaunchProgram() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QDir::tempPath());
         program.start(Folder() + QStringLiteral("Tavrin410KVQ"), {});
         ASSERT_TRUE(program.waitForStarted());
+    }
+    // The same, and waits until its start-up has created the "Log" folder.
+    void StartProgram() {
+        LaunchProgram();
         ASSERT_TRUE(
             WaitFor([&] { return QDir(Folder() + QStringLiteral("Log")).exists(); }, kStartTime));
     }
@@ -173,4 +178,24 @@ TEST_F(StopSignalTest, StopWhileAModalBoxIsOpen) {
     const QString text = FromGbk(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("File of \"TavrinKVQ.KBN\" not Found!")));
     EXPECT_TRUE(text.contains(QStringLiteral("查找设备4")));
+}
+
+// A file where the "Log" folder should be (which stops the write also for root): the one
+// signal ends the program, no box waits for a click, and standard error tells the failure
+// with the file and the system's reason.
+TEST_F(StopSignalTest, UnwritableClosingLogIsToldOnStandardError) {
+    WriteFirmwareFile();
+    QFile blocker(Folder() + QStringLiteral("Log"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LaunchProgram();
+    WaitForIdentifiedProgrammers();
+    Stop(SIGTERM);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    const QString prefix =
+        QStringLiteral("Write Log File error! Cannot write file \"%1Log/KVQ_").arg(Folder());
+    EXPECT_TRUE(err.contains(prefix)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral(".log\": ") + qt_error_string(ENOTDIR)))
+        << err.toStdString();
+    EXPECT_TRUE(QFileInfo(Folder() + QStringLiteral("Log")).isFile());
 }
