@@ -13,10 +13,12 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/Gauge.h"
+#include "platform/HexText.h"
 #include "platform/KeyTarget.h"
 #include "platform/SpinEdit.h"
 #include "target/InfoLog.h"
 #include "target/OptionBytes.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -24,6 +26,7 @@ namespace {
 const QString kNoChipText = QStringLiteral("请选择并确认芯片型号！");
 const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
+const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 
 // What a command does before it starts the slots, in this order.
 enum TPreparation : uint8_t {
@@ -200,6 +203,17 @@ bool SlotFree(int Slot) {
     return SlotState[Slot].SlotConnected != 0 && SlotState[Slot].SlotBusy == 0;
 }
 
+// The program packets put each byte of a programmer's serial number into the block that
+// holds its image index. Refused, with a box that names the address, when a byte lies
+// past the blocks that the chip gets: the chip would go out without its number.
+bool SerialNumberPastChip() {
+    const TProductionSettings& p = ProductionSettings;
+    const uint64_t chipEnd = uint64_t{ChipParams.ProgSizeKB} * 1024;
+    if (p.SerialOn == 0 || SerialBelowIndex(p.SerialAddr, chipEnd)) return false;
+    Dialogs::Information(kSerialPastChipText.arg(Hex0x(p.SerialAddr, 8)));
+    return true;
+}
+
 void ShowChipSettings(TTavrinKVQxFRM& form) {
     form.ViewPageCtrl->setCurrentWidget(form.ChipSett);
 }
@@ -229,6 +243,7 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     }
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if (m.Preparation & kPrepCollect) form.CollectCtrlSettings();
+    if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
 
     int started = 0;
