@@ -58,6 +58,9 @@ struct TCommandMember {
     uint16_t (*Total)();
     bool (*FirstPacket)(uint8_t Slot);
     uint16_t (*TimeoutAfterSend)() = nullptr;  // nullptr: the time-out stays as started
+    // The reads of programmer 1 (kFlashRead, kOtpRead) during which the command refuses:
+    // it sends the image being filled, or settings built from it.
+    uint8_t RefusedDuringReads = 0;
 };
 
 uint16_t NoTicks() {
@@ -105,7 +108,8 @@ constexpr TCommandMember kAutoMember{.Separator = true,
                                      .StartLine = "芯片%1 ：芯片查空......",
                                      .Ticks = FixedTicks,
                                      .Total = ProgSize,
-                                     .FirstPacket = SendBlankCheck};
+                                     .FirstPacket = SendBlankCheck,
+                                     .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kDownloadMember{.Separator = true,
                                          .Focus = true,
                                          .ImageNeeded = true,
@@ -115,7 +119,8 @@ constexpr TCommandMember kDownloadMember{.Separator = true,
                                          .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
                                          .Ticks = FixedTicks,
                                          .Total = ProgSize,
-                                         .FirstPacket = SendDownloadRamCode};
+                                         .FirstPacket = SendDownloadRamCode,
+                                         .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kBlankCheckMember{.Separator = false,
                                            .Focus = false,
                                            .ImageNeeded = false,
@@ -146,7 +151,8 @@ constexpr TCommandMember kProgramMember{.Separator = false,
                                         .StartLine = "芯片%1 ：开始芯片编程 ......",
                                         .Ticks = NoTicks,
                                         .Total = ProgSize,
-                                        .FirstPacket = SendProgramBlock};
+                                        .FirstPacket = SendProgramBlock,
+                                        .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .Focus = true,
                                        .ImageNeeded = true,
@@ -156,7 +162,8 @@ constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .StartLine = "芯片%1 ：开始数据校验......",
                                        .Ticks = NoTicks,
                                        .Total = ProgSize,
-                                       .FirstPacket = SendReadBack};
+                                       .FirstPacket = SendReadBack,
+                                       .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kReadOptionBytesMember{.Separator = false,
                                                 .Focus = false,
                                                 .ImageNeeded = false,
@@ -197,7 +204,8 @@ constexpr TCommandMember kWriteOtpMember{.Separator = false,
                                          .StartLine = "芯片%1 ：编程芯片OTP数据 ......",
                                          .Ticks = NoTicks,
                                          .Total = OtpWriteTotal,
-                                         .FirstPacket = SendWriteOtp};
+                                         .FirstPacket = SendWriteOtp,
+                                         .RefusedDuringReads = kOtpRead};
 
 bool SlotFree(int Slot) {
     return SlotState[Slot].SlotConnected != 0 && SlotState[Slot].SlotBusy == 0;
@@ -230,6 +238,7 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
 
 // The common start of the commands that run on every free programmer.
 void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
+    if (RefusedWhileReading(m.RefusedDuringReads)) return;
     if (m.Separator) AddLogLine(kSeparatorLine);
     ShowChipSettings(form);
     if (m.Focus) form.PanelBtns->setFocus();
