@@ -14,6 +14,15 @@ bool Refused(bool busy) {
     return busy;
 }
 
+// The image that programmer 1 is reading into, as a flag; 0 when it reads none.
+uint8_t ReadRunning() {
+    const TSlotState& s = SlotState[0];
+    if (s.SlotBusy == 0) return 0;
+    if (s.SlotOperation == opReadMemory) return kFlashRead;
+    if (s.SlotOperation == opReadOtp) return kOtpRead;
+    return 0;
+}
+
 }  // namespace
 
 bool RefusedWhileBusy() {
@@ -24,4 +33,8 @@ bool RefusedWhileBusy() {
 
 bool RefusedWhileSlotBusy(uint8_t Slot) {
     return Refused(SlotState[Slot].SlotBusy != 0);
+}
+
+bool RefusedWhileReading(uint8_t Reads) {
+    return Refused((ReadRunning() & Reads) != 0);
 }

@@ -13,10 +13,12 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/Gauge.h"
+#include "platform/HexText.h"
 #include "platform/KeyTarget.h"
 #include "platform/SpinEdit.h"
 #include "target/InfoLog.h"
 #include "target/OptionBytes.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -24,6 +26,7 @@ namespace {
 const QString kNoChipText = QStringLiteral("请选择并确认芯片型号！");
 const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
+const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 
 // What a command does before it starts the slots, in this order.
 enum TPreparation : uint8_t {
@@ -55,6 +58,9 @@ struct TCommandMember {
     uint16_t (*Total)();
     bool (*FirstPacket)(uint8_t Slot);
     uint16_t (*TimeoutAfterSend)() = nullptr;  // nullptr: the time-out stays as started
+    // The reads of programmer 1 (kFlashRead, kOtpRead) during which the command refuses:
+    // it sends the image being filled, or settings built from it.
+    uint8_t RefusedDuringReads = 0;
 };
 
 uint16_t NoTicks() {
@@ -102,7 +108,8 @@ constexpr TCommandMember kAutoMember{.Separator = true,
                                      .StartLine = "芯片%1 ：芯片查空......",
                                      .Ticks = FixedTicks,
                                      .Total = ProgSize,
-                                     .FirstPacket = SendBlankCheck};
+                                     .FirstPacket = SendBlankCheck,
+                                     .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kDownloadMember{.Separator = true,
                                          .Focus = true,
                                          .ImageNeeded = true,
@@ -112,7 +119,8 @@ constexpr TCommandMember kDownloadMember{.Separator = true,
                                          .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
                                          .Ticks = FixedTicks,
                                          .Total = ProgSize,
-                                         .FirstPacket = SendDownloadRamCode};
+                                         .FirstPacket = SendDownloadRamCode,
+                                         .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kBlankCheckMember{.Separator = false,
                                            .Focus = false,
                                            .ImageNeeded = false,
@@ -143,7 +151,8 @@ constexpr TCommandMember kProgramMember{.Separator = false,
                                         .StartLine = "芯片%1 ：开始芯片编程 ......",
                                         .Ticks = NoTicks,
                                         .Total = ProgSize,
-                                        .FirstPacket = SendProgramBlock};
+                                        .FirstPacket = SendProgramBlock,
+                                        .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .Focus = true,
                                        .ImageNeeded = true,
@@ -153,7 +162,8 @@ constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .StartLine = "芯片%1 ：开始数据校验......",
                                        .Ticks = NoTicks,
                                        .Total = ProgSize,
-                                       .FirstPacket = SendReadBack};
+                                       .FirstPacket = SendReadBack,
+                                       .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kReadOptionBytesMember{.Separator = false,
                                                 .Focus = false,
                                                 .ImageNeeded = false,
@@ -194,10 +204,22 @@ constexpr TCommandMember kWriteOtpMember{.Separator = false,
                                          .StartLine = "芯片%1 ：编程芯片OTP数据 ......",
                                          .Ticks = NoTicks,
                                          .Total = OtpWriteTotal,
-                                         .FirstPacket = SendWriteOtp};
+                                         .FirstPacket = SendWriteOtp,
+                                         .RefusedDuringReads = kOtpRead};
 
 bool SlotFree(int Slot) {
     return SlotState[Slot].SlotConnected != 0 && SlotState[Slot].SlotBusy == 0;
+}
+
+// The program packets put each byte of a programmer's serial number into the block that
+// holds its image index. Refused, with a box that names the address, when a byte lies
+// past the blocks that the chip gets: the chip would go out without its number.
+bool SerialNumberPastChip() {
+    const TProductionSettings& p = ProductionSettings;
+    const uint64_t chipEnd = uint64_t{ChipParams.ProgSizeKB} * 1024;
+    if (p.SerialOn == 0 || SerialBelowIndex(p.SerialAddr, chipEnd)) return false;
+    Dialogs::Information(kSerialPastChipText.arg(Hex0x(p.SerialAddr, 8)));
+    return true;
 }
 
 void ShowChipSettings(TTavrinKVQxFRM& form) {
@@ -216,6 +238,7 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
 
 // The common start of the commands that run on every free programmer.
 void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
+    if (RefusedWhileReading(m.RefusedDuringReads)) return;
     if (m.Separator) AddLogLine(kSeparatorLine);
     ShowChipSettings(form);
     if (m.Focus) form.PanelBtns->setFocus();
@@ -229,6 +252,7 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     }
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if (m.Preparation & kPrepCollect) form.CollectCtrlSettings();
+    if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
 
     int started = 0;

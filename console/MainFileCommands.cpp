@@ -246,6 +246,7 @@ void TTavrinKVQxFRM::SpdBtnLoadMoreClick() {
 }
 
 void TTavrinKVQxFRM::FileSaveBtnClick() {
+    if (RefusedWhileReading(kFlashRead)) return;
     if (TargetImages.ImageLoaded && RunSaveDialog(SaveDialog1, true)) SaveImageToFile();
 }
 
@@ -298,6 +299,7 @@ void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
 }
 
 void TTavrinKVQxFRM::SaveOTPDatatoFile1Click() {
+    if (RefusedWhileReading(kOtpRead)) return;
     if (!RunSaveDialog(SaveDialog1, false)) return;
     // The OTP data in use; none when the chip has no OTP area.
     const auto used = std::span<const uint8_t>(TargetImages.DataAreaImage)

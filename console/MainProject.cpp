@@ -81,6 +81,7 @@ QString WithProjectExtension(const QString& fileName) {
 }  // namespace
 
 void TTavrinKVQxFRM::SavetoProjectFile1Click() {
+    if (RefusedWhileReading(kFlashRead | kOtpRead)) return;
     if (ChipParams.ChipSelected == 0) {
         Dialogs::Information(QStringLiteral("未选择芯片型号！"));
         return;

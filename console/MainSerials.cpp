@@ -10,12 +10,11 @@
 #include "platform/HexText.h"
 #include "platform/StrToInt.h"
 #include "target/ObjectFiles.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
 
-// A serial address reaches the image by its low 20 bits; the flash start is not taken off.
-constexpr uint32_t kSerialImageMask = 0xFFFFF;
 constexpr uint32_t kRowBytes = THexViewModel::kRowBytes;
 
 std::array<QLineEdit*, 4> SerialEdits(const TTavrinKVQxFRM& form) {
@@ -78,7 +77,7 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
     const bool bigEndian = SNOrderChk->isChecked();
     uint8_t* image = TargetImages.FlashImage.data();
     for (int k = 0; k < kSerialSize; ++k) {
-        const uint32_t index = (addr + static_cast<uint32_t>(k)) & kSerialImageMask;
+        const uint32_t index = SerialImageIndex(addr, static_cast<uint32_t>(k));
         image[index] = SerialByte(value, k, bigEndian);
         // The grid reads the image; its cell shows the new byte once the row is redrawn.
         HexViewerModel->RedrawBytes(image + index, 1);

@@ -15,6 +15,7 @@
 #include "platform/HexText.h"
 #include "target/InfoLog.h"
 #include "target/MainFormApi.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -157,10 +158,10 @@ void ReadMemoryDone(uint8_t Slot) {
 
 // ---- verify ------------------------------------------------------------------------------
 
-bool InSerialNumber(uint64_t address) {
+// The verify leaves out the image bytes into which the program packets put the number.
+bool InSerialNumber(uint32_t offset) {
     const TProductionSettings& p = ProductionSettings;
-    return p.SerialOn != 0 && p.SerialAddr <= address &&
-           address < static_cast<uint64_t>(p.SerialAddr) + p.SerialSize;
+    return p.SerialOn != 0 && IsSerialImageIndex(p.SerialAddr, offset);
 }
 
 // The last image offset that a verify compares: the valid end, within the image.
@@ -365,7 +366,7 @@ void VerifyBlock(uint8_t Slot) {
         for (uint32_t j = 0; j < kRowBytes && !aborted; ++j) {
             const uint32_t offset = rowOffset + j;
             const uint64_t address = static_cast<uint64_t>(ChipParams.FlashStartAddr) + offset;
-            if (InSerialNumber(address)) continue;
+            if (InSerialNumber(offset)) continue;
             const uint8_t image = TargetImages.FlashImage[offset];
             const uint8_t chipByte = chip[kRowBytes * r + j];
             if (chipByte == image) continue;

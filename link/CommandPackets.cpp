@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 #include "target/ConfigRecord.h"
 #include "target/ObjectFiles.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -28,18 +29,18 @@ void PutImageBlock(uint8_t* dest, uint32_t Index) {
     std::memset(dest + avail, 0xFF, kBlockBytes - avail);
 }
 
-// The slot's own serial number, least significant byte first, into the program payload
-// when its address lies in the block; bytes that would fall past the block are left out.
-void PatchSerialNumber(uint16_t Block, uint8_t Slot) {
+// The slot's own serial number, least significant byte first, into the program payload of
+// the block that starts at image index BlockStart: each byte that the block holds, at the
+// image index the image write gives it.
+void PatchSerialNumber(uint32_t BlockStart, uint8_t Slot) {
     const TProductionSettings& p = ProductionSettings;
     if (p.SerialOn == 0) return;
-    const uint64_t blockAddr = static_cast<uint64_t>(Block) * 1024 + ChipParams.FlashStartAddr;
-    if (p.SerialAddr < blockAddr || p.SerialAddr >= blockAddr + kBlockBytes) return;
-    const uint32_t at = static_cast<uint32_t>(p.SerialAddr - blockAddr);
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
     const uint32_t value = p.SlotSerialValue(Slot);
-    for (uint32_t i = 0; i < 4 && at + i < kBlockBytes; ++i) {
-        data[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        const uint32_t index = SerialImageIndex(p.SerialAddr, k);
+        if (index < BlockStart || index - BlockStart >= kBlockBytes) continue;
+        data[index - BlockStart] = static_cast<uint8_t>(value >> (8 * k));
     }
 }
 
@@ -111,9 +112,9 @@ bool SendProgramBlock(uint8_t Slot) {
 bool SendProgramPacket(uint8_t Cmd, uint16_t Block, uint8_t Slot) {
     PutPacketHeader(Cmd, Block, kProgramPayload, Slot);
     PutControlBlock(kPayload, Slot);
-    PutImageBlock(Packet(Slot) + kPayload + kControlBlockSize,
-                  static_cast<uint32_t>(Block % 4096) * 1024);
-    PatchSerialNumber(Block, Slot);
+    const uint32_t blockStart = static_cast<uint32_t>(Block % 4096) * 1024;
+    PutImageBlock(Packet(Slot) + kPayload + kControlBlockSize, blockStart);
+    PatchSerialNumber(blockStart, Slot);
     return FinishPacket(kProgramPayload, Slot);
 }
 

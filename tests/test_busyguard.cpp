@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "OperationsFixture.h"
 #include "ProjectTestUtil.h"
+#include "console/BusyGuard.h"
 #include "platform/SerialPort.h"
 
 namespace {
@@ -173,6 +175,132 @@ TEST_F(BusyGuardTest, SavesRunWhileProgrammersWork) {
         EXPECT_TRUE(QFileInfo::exists(folder() + QLatin1String(s.file)));
     }
     SlotState[2].SlotBusy = 0;
+}
+
+// Read Chip Memory and Read OTP Memory fill the flash and the OTP image on programmer 1.
+// Meanwhile the commands that send the image being filled, or settings built from it, and
+// the saves of that image refuse and start nothing; the others start on the programmers
+// that are free. Once the read has ended every one of them runs.
+TEST_F(BusyGuardTest, ReadsOfProgrammerOneHoldBackWhatUsesTheImageTheyFill) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TTavrinKVQxFRM& f = *form;
+    // The OTP items show for the chips that have OTP data.
+    for (QAction* a : {f.ReadOTPMemory1, f.WriteOTPDataMemory1, f.SaveOTPDatatoFile1}) {
+        a->setVisible(true);
+    }
+    constexpr uint8_t kBoth = kFlashRead | kOtpRead;
+    struct Command {
+        const char* what;
+        std::function<void()> run;
+        uint8_t refusedDuring;  // the reads during which it refuses
+        const char* file;       // a save: the file it writes; nullptr: a chip command
+    };
+    const Command commands[] = {
+        {"自动 button", [&f] { f.AutoSpdBtn->click(); }, kBoth, nullptr},
+        {"F5", [&f] { QTest::keyClick(&f, Qt::Key_F5); }, kBoth, nullptr},
+        {"Space", [&f] { QTest::keyClick(f.InfoMemo, Qt::Key_Space); }, kBoth, nullptr},
+        {"Enter", [&f] { QTest::keyClick(f.InfoMemo, Qt::Key_Return); }, kBoth, nullptr},
+        {"下载", [&f] { f.SpdBtnDownLoad->click(); }, kBoth, nullptr},
+        {"编程", [&f] { f.SpdBtnProg->click(); }, kBoth, nullptr},
+        {"校验", [&f] { f.SpdBtnVerify->click(); }, kBoth, nullptr},
+        {"OTP write", [&f] { f.WriteOTPDataMemory1->trigger(); }, kOtpRead, nullptr},
+        {"查空", [&f] { f.SpdBtnBlankChk->click(); }, 0, nullptr},
+        {"擦除", [&f] { f.SpdBtnErase->click(); }, 0, nullptr},
+        {"设置保护", [&f] { f.SpdBtnWrtOPB->click(); }, 0, nullptr},
+        {"read option bytes", [&f] { f.ReadOptionByte1->trigger(); }, 0, nullptr},
+        {"chip ID", [&f] { f.ReadQL32xxChipID1->trigger(); }, 0, nullptr},
+        {"memory save", [&f] { f.SaveFile1->trigger(); }, kFlashRead, "mem_out.hex"},
+        {"OTP save", [&f] { f.SaveOTPDatatoFile1->trigger(); }, kOtpRead, "otp_out.bin"},
+        {"project save", [&f] { f.SavetoProjectFile1->trigger(); }, kBoth, "out.tvj"},
+        {"option-byte save", [&f] { f.SaveOptionByte1->trigger(); }, 0, "opt_out.bin"},
+    };
+    const struct {
+        const char* what;
+        QAction* action;
+        uint8_t read;
+        uint8_t code;
+    } reads[] = {{"chip memory read", f.ReadChipMemory1, kFlashRead, opReadMemory},
+                 {"OTP read", f.ReadOTPMemory1, kOtpRead, opReadOtp}};
+    // Every operation ended: those that get answers on them, the OTP ones by time-out.
+    const auto endAll = [this] {
+        EXPECT_TRUE(WaitFor([] {
+            for (int s = 0; s < kSlotCount; ++s) {
+                const uint8_t op = SlotState[s].SlotOperation;
+                if (SlotState[s].SlotBusy && op != opReadOtp && op != opWriteOtp) return false;
+            }
+            return true;
+        })) << Log();
+        Tick(1100);
+        ProcessEvents(10);
+    };
+    for (const auto& r : reads) {
+        for (const Command& c : commands) {
+            SCOPED_TRACE(testing::Message() << c.what << " during the " << r.what);
+            const QString file = c.file ? folder() + QLatin1String(c.file) : QString();
+            const auto offer = [&] {
+                dialogs.files.clear();
+                if (c.file) {
+                    QFile::remove(file);
+                    dialogs.ChooseFile(file, 1);
+                }
+            };
+            const auto ran = [&] {
+                return c.file ? QFileInfo::exists(file) : SlotState[1].SlotBusy != 0;
+            };
+            r.action->trigger();
+            ASSERT_EQ(SlotState[0].SlotOperation, r.code);
+            ASSERT_TRUE(SlotState[0].SlotBusy);
+            dialogs.shown.clear();
+            offer();
+            const QStringList before = State();
+            c.run();
+            if (c.refusedDuring & r.read) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{kBusy});
+                EXPECT_FALSE(ran());
+                EXPECT_EQ(State(), before);
+            } else {
+                EXPECT_EQ(dialogs.Count(kBusy), 0);
+                EXPECT_TRUE(ran());
+                EXPECT_EQ(SlotState[0].SlotOperation, r.code);  // the read goes on
+            }
+            endAll();
+
+            dialogs.shown.clear();
+            offer();
+            c.run();
+            EXPECT_EQ(dialogs.Count(kBusy), 0);
+            EXPECT_TRUE(ran());
+            endAll();
+        }
+    }
+}
+
+// F12, then 自动 at once, and again with 12 of the 16 blocks read: the other programmers
+// are not fed an image half loaded, half read from programmer 1's chip.
+TEST_F(BusyGuardTest, TheAutomaticSequenceWaitsForTheChipRead) {
+    TSimPort& first = *sim->Port(0);
+    first.Chip().Flash.assign(kChipKB * 1024, 0x5A);
+    int readBacks = 0;
+    QObject::connect(&first, &TSimPort::PacketHandled, &first, [&](uint8_t cmd) {
+        // The 13th read-back request goes unanswered.
+        if (cmd == CmdReadBack && ++readBacks == 12) first.SetSilent({CmdReadBack});
+    });
+    form->ReadChipMemory1->trigger();
+    form->AutoSpdBtn->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList{kBusy});
+    ASSERT_TRUE(WaitFor([&] { return readBacks > 12; })) << Log();
+    ProcessEvents(50);
+    ASSERT_EQ(SlotState[0].SlotBlockIndex, 48);
+    form->AutoSpdBtn->click();
+    EXPECT_EQ(dialogs.Texts(), (QStringList{kBusy, kBusy}));
+    ProcessEvents(50);
+    EXPECT_EQ(SlotState[0].SlotOperation, opReadMemory);
+    for (int s = 1; s < kPorts; ++s) {
+        EXPECT_EQ(sim->Port(s)->PacketsReceived(), 1) << s;
+        EXPECT_TRUE(SlotTexts(s).isEmpty()) << s;
+    }
 }
 
 TEST_F(BusyGuardTest, AProjectLoadDuringProgrammingLeavesTheChipsWithTheFirstImage) {

@@ -162,12 +162,14 @@ TEST_F(PacketTest, ResetPacketIsTwelveBytesWithTheSignature) {
     EXPECT_EQ(Word(p, 10), CalcCrc16(p.data(), 0, 9));
 }
 
-TEST_F(PacketTest, SerialNumberPatchGoesIntoItsBlockOnly) {
+// Each byte of the number goes into the block that holds its image index, the address
+// modulo 0x100000, least significant byte first; the image keeps its bytes.
+TEST_F(PacketTest, SerialNumberPatchGoesWhereTheImageWriteWouldPutIt) {
     const struct {
         const char* name;
         uint8_t serialOn;
         uint32_t flashStart;
-        uint32_t serialOffset;  // from the flash start
+        uint32_t serialAddr;
         uint16_t block;
         std::vector<std::pair<size_t, uint8_t>> patched;  // payload offset, byte
     } cases[] = {
@@ -178,19 +180,45 @@ TEST_F(PacketTest, SerialNumberPatchGoesIntoItsBlockOnly) {
         {"flash at 0x08000000",
          0x0F,
          0x08000000,
-         8 * 1024,
+         0x08002000,
          8,
          {{64, 0x44}, {65, 0x33}, {66, 0x22}, {67, 0x11}}},
-        // Straddling the block's end: only the bytes inside the block change.
-        {"straddles the end", 0x0F, 0, 8 * 1024 + 4094, 8, {{64 + 4094, 0x44}, {64 + 4095, 0x33}}},
-        {"straddle leaves the next block", 0x0F, 0, 8 * 1024 + 4094, 12, {}},
+        // The flash start is not taken off: the low 20 bits of the address are the index.
+        {"0x08001FF0, flash at 0",
+         0x0F,
+         0,
+         0x08001FF0,
+         4,
+         {{64 + 0xFF0, 0x44}, {64 + 0xFF1, 0x33}, {64 + 0xFF2, 0x22}, {64 + 0xFF3, 0x11}}},
+        {"0x08001FF0 leaves block 0", 0x0F, 0, 0x08001FF0, 0, {}},
+        // Straddling a block's end: each block takes the bytes it holds.
+        {"0xFFD, first block",
+         0x0F,
+         0,
+         0xFFD,
+         0,
+         {{64 + 0xFFD, 0x44}, {64 + 0xFFE, 0x33}, {64 + 0xFFF, 0x22}}},
+        {"0xFFD, next block", 0x0F, 0, 0xFFD, 4, {{64, 0x11}}},
+        {"0xFFE, first block", 0x0F, 0, 0xFFE, 0, {{64 + 0xFFE, 0x44}, {64 + 0xFFF, 0x33}}},
+        {"0xFFE, next block", 0x0F, 0, 0xFFE, 4, {{64, 0x22}, {65, 0x11}}},
+        {"0xFFF, first block", 0x0F, 0, 0xFFF, 0, {{64 + 0xFFF, 0x44}}},
+        {"0xFFF, next block", 0x0F, 0, 0xFFF, 4, {{64, 0x33}, {65, 0x22}, {66, 0x11}}},
+        // Across a multiple of 0x100000 the number goes on at index 0.
+        {"wrap, last block of the MiB",
+         0x0F,
+         0,
+         0x080FFFFE,
+         1020,
+         {{64 + 0xFFE, 0x44}, {64 + 0xFFF, 0x33}}},
+        {"wrap, block 0", 0x0F, 0, 0x080FFFFE, 0, {{64, 0x22}, {65, 0x11}}},
+        {"wrap leaves the next MiB", 0x0F, 0, 0x080FFFFE, 1024, {}},
     };
     ProductionSettings.SerialValue[1] = 0x11223344;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChipParams.FlashStartAddr = c.flashStart;
         ProductionSettings.SerialOn = c.serialOn;
-        ProductionSettings.SerialAddr = c.flashStart + c.serialOffset;
+        ProductionSettings.SerialAddr = c.serialAddr;
         const Bytes imageBefore = ImageAt(c.block * 1024u, 4096);
         SendProgramPacket(CmdProgramBlock, c.block, 0);
         const Bytes p = Sent();

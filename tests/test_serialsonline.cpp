@@ -164,3 +164,94 @@ TEST_F(SerialsOnlineTest, DownloadGivesEachProgrammerItsOwnNumber) {
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
+
+// Two programmers, two numbers, the online option on: each chip holds its own number at
+// the image index of the address (its low 20 bits), every byte in the block that holds
+// it, and the verify of the automatic sequence passes over them.
+TEST_F(SerialsOnlineTest, EachByteOfTheNumberReachesItsChipWhereverItLies) {
+    const struct {
+        const char* chip;
+        const char* addr;
+        uint32_t index;
+        bool bigEndianImage;
+    } cases[] = {
+        {"HC32L136K8TA", "0x08001FF0", 0x1FF0, true}, {"HC32F460PETB", "0x08001FF0", 0x1FF0, false},
+        {"HC32F030K8TA", "0x00000FFD", 0xFFD, false}, {"HC32F030K8TA", "0x00000FFE", 0xFFE, true},
+        {"HC32F030K8TA", "0x00000FFF", 0xFFF, false},
+    };
+    const uint32_t values[] = {0x11223344, 0xAABBCCDD};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + c.addr);
+        ChooseChip(QString::fromLatin1(c.chip));
+        LoadImage(kImage);
+        const size_t chipBytes = size_t{ChipParams.FlashSizeKB} * 1024;
+        const Bytes loaded = ImageAt(0, chipBytes);  // as the chip is to hold it
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+        form->SNOrderChk->setChecked(c.bigEndianImage);
+        form->AddrEdit->setText(QString::fromLatin1(c.addr));
+        SetEditTexts({Hex0x(values[0], 8), Hex0x(values[1], 8), "0x80000000", "0xC0000000"});
+        form->GainEdit->setText(QStringLiteral("0x01"));
+        OnlyProgrammers({0, 1});
+
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle(60000)) << Log();
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            Bytes expected = loaded;
+            const Bytes serial = LowByteFirst(values[s]);
+            std::copy(serial.begin(), serial.end(), expected.begin() + c.index);
+            EXPECT_EQ(ChipFlash(s, chipBytes), expected);
+        }
+        EXPECT_EQ(EditTexts(), (QStringList{Hex0x(values[0] + 1, 8), Hex0x(values[1] + 1, 8),
+                                            "0x80000000", "0xC0000000"}));
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// A number that the chip's blocks do not hold, wholly or in part, stops the program and
+// automatic commands before anything is written or sent, with a box that names it.
+TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
+    form->ChkBoxPCSN->setChecked(true);
+    const Bytes imageBefore = ImageAt(0, 64 * 1024);
+    const QStringList edits = EditTexts();
+    const struct {
+        const char* addr;
+        const char* text;
+    } addresses[] = {
+        {"0x00010000", "序列号地址 0x00010000 超出芯片Flash范围，请重新设置！"},
+        {"0x0000FFFE", "序列号地址 0x0000FFFE 超出芯片Flash范围，请重新设置！"},
+        {"0x08012345", "序列号地址 0x08012345 超出芯片Flash范围，请重新设置！"},
+    };
+    QToolButton* commands[] = {form->AutoSpdBtn, form->SpdBtnProg};
+    for (const auto& a : addresses) {
+        for (QToolButton* command : commands) {
+            SCOPED_TRACE(std::string(a.addr) + " " + command->objectName().toStdString());
+            form->AddrEdit->setText(QString::fromLatin1(a.addr));
+            dialogs.shown.clear();
+            form->InfoMemo->ClearLines();
+            command->click();
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(a.text)});
+            EXPECT_FALSE(AnyBusy());
+            for (int s = 0; s < kPorts; ++s) EXPECT_TRUE(SlotTexts(s).isEmpty());
+            EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("芯片1 ：")));
+            EXPECT_EQ(ImageAt(0, 64 * 1024), imageBefore);
+        }
+    }
+    ProcessEvents(100);
+    for (int s = 0; s < kPorts; ++s) EXPECT_EQ(sim->Port(s)->PacketsReceived(), 1) << s;
+    EXPECT_EQ(EditTexts(), edits);
+
+    // The chip's last four bytes hold a whole number.
+    form->AddrEdit->setText(QStringLiteral("0x0000FFFC"));
+    dialogs.shown.clear();
+    OnlyProgrammers({0});
+    form->SpdBtnProg->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_TRUE(dialogs.shown.empty());
+    const Bytes chip = ChipFlash(0, 64 * 1024);
+    EXPECT_EQ(Bytes(chip.end() - 4, chip.end()), LowByteFirst(0));
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+}
