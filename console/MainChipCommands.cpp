@@ -25,7 +25,7 @@ const QString kNoChipText = QStringLiteral("请选择并确认芯片型号！");
 const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 
-// What a command does before it starts the slots, in this order.
+// What a command does before it starts the slots: collection, sum, serial numbers.
 enum TPreparation : uint8_t {
     kPrepNone = 0,
     kPrepOptSum = 1,   // CalcOptSum
@@ -227,8 +227,10 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
         Dialogs::Information(kNoImageText);
         return;
     }
-    if (m.Preparation & kPrepOptSum) CalcOptSum();
     if (m.Preparation & kPrepCollect) form.CollectCtrlSettings();
+    // Over the option bytes as the collection left them, so that every packet of the
+    // command carries the sum that goes with its option bytes.
+    if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
 
     int started = 0;
