@@ -35,8 +35,8 @@ constexpr int kSaveAsS19 = 3;
 const QString kChooseChipFirst = QStringLiteral("请先选择芯片型号！");
 // %1: the file name. The extensions are those ObjFormatOfName takes.
 const QString kNoReaderText = QStringLiteral(
-    "无法识别目标文件\"%1\"的类型，未加载！可加载的目标文件：.hex、.s19（.s10 ~ "
-    ".s19）、.mot、.srec、.bin");
+    "无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件：.hex、.s10 ~ "
+    ".s19、.mot、.srec、.bin");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.

@@ -91,8 +91,8 @@ TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
             EXPECT_EQ(dialogs.shown[0].text,
-                      QStringLiteral("无法识别目标文件\"%1\"的类型，未加载！可加载的目标文件："
-                                     ".hex、.s19（.s10 ~ .s19）、.mot、.srec、.bin")
+                      QStringLiteral("无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件："
+                                     ".hex、.s10 ~ .s19、.mot、.srec、.bin")
                           .arg(QFileInfo(path).fileName()));
             continue;
         }
