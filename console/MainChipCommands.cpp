@@ -28,7 +28,7 @@ const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 
-// What a command does before it starts the slots, in this order.
+// What a command does before it starts the slots: collection, sum, serial numbers.
 enum TPreparation : uint8_t {
     kPrepNone = 0,
     kPrepOptSum = 1,   // CalcOptSum
@@ -250,8 +250,10 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
         Dialogs::Information(kNoImageText);
         return;
     }
-    if (m.Preparation & kPrepOptSum) CalcOptSum();
     if (m.Preparation & kPrepCollect) form.CollectCtrlSettings();
+    // Over the option bytes as the collection left them, so that every packet of the
+    // command carries the sum that goes with its option bytes.
+    if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
 

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
+#include <array>
 #include <span>
+#include <vector>
 
 #include "console/BusyGuard.h"
 #include "console/MainWindow.h"
@@ -31,6 +33,10 @@ constexpr int kSaveAsHex = 2;
 constexpr int kSaveAsS19 = 3;
 
 const QString kChooseChipFirst = QStringLiteral("请先选择芯片型号！");
+// %1: the file name. The extensions are those ObjFormatOfName takes.
+const QString kNoReaderText = QStringLiteral(
+    "无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件：.hex、.s10 ~ "
+    ".s19、.mot、.srec、.bin");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.
@@ -97,58 +103,111 @@ QString LeftOutText(const TLeftOut& leftOut) {
         .arg(leftOut.Count);
 }
 
-// Asks where a raw binary file goes; false when the operator's entry was refused, which
-// cancels the load. Any other file needs no offset.
+// Asks where a raw binary file goes; false when the dialog was closed without OK or the
+// operator's entry was refused, which cancels the load and keeps the offset as it was.
+// Any other file needs no offset.
 bool TakeLoadOffset(const QString& fileName) {
     if (ObjFormatOfName(fileName) != TObjFormat::Bin || !FormOfsAddr) return true;
-    return Dialogs::ExecForm(*FormOfsAddr) != TFormOfsAddr::kRefused;
+    const uint32_t before = ImageRanges.BinLoadOffset;
+    if (Dialogs::ExecForm(*FormOfsAddr) == QDialog::Accepted) return true;
+    ImageRanges.BinLoadOffset = before;
+    return false;
 }
+
+// An object file read into a copy of the chip's part of the flash image, with its range,
+// its sum and what the reader noted: the images take it only once it is read completely.
+struct TStagedFile {
+    // The copy starts erased, or as the present image for a file merged into it.
+    explicit TStagedFile(bool erased) {
+        const std::span<const uint8_t> flash = ChipFlash();
+        if (erased) {
+            Flash.assign(flash.size(), 0xFF);
+        } else {
+            Flash.assign(flash.begin(), flash.end());
+        }
+        Notes.Watched.From = kProtectWordsAt;
+        Notes.Watched.To = kProtectWordsEnd - 1;
+    }
+    std::vector<uint8_t> Flash;
+    // A file whose records store nothing leaves its range as the last file had it.
+    uint32_t StartAddr = ImageRanges.FileStartAddr;
+    uint32_t EndAddr = ImageRanges.FileEndAddr;
+    uint32_t Sum = 0;
+    TReadNotes Notes;  // the protection words of an HC32F460 image watched
+};
+
+// Records in a file's option-byte window go straight into the option bytes: they keep
+// them only when the load completes.
+class TOptionBytesHeld {
+  public:
+    TOptionBytesHeld() : before_(TargetImages.OptionBytes) {}
+    ~TOptionBytesHeld() {
+        if (!kept_) TargetImages.OptionBytes = before_;
+    }
+    TOptionBytesHeld(const TOptionBytesHeld&) = delete;
+    TOptionBytesHeld& operator=(const TOptionBytesHeld&) = delete;
+    void Keep() { kept_ = true; }
+
+  private:
+    std::array<uint8_t, kOptionBytesSize> before_;
+    bool kept_ = false;
+};
 
 // Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
 // MiB: chips of 2 MiB and more take larger files); the file's range is reported as the
 // file has it.
-void ReadRawFile(const QString& fileName, std::span<uint8_t> flash, TLeftOut& leftOut) {
+void ReadRawFile(const QString& fileName, TStagedFile& staged) {
+    const std::span<uint8_t> flash = staged.Flash;
     const uint32_t offset = ImageRanges.BinLoadOffset;
     const uint64_t at = offset & kBinOffsetRowMask;
     const uint64_t first = std::min<uint64_t>(at, flash.size());
     const uint64_t room = flash.size() - first;
     int32_t lastIdx = -1;
-    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, ImageChecksums.FileChecksum, room);
+    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
+    staged.Notes.Watched.Stored(first, static_cast<uint64_t>(lastIdx + 1));
     const QFileInfo info(fileName);
     const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
-    ImageRanges.FileStartAddr = ChipParams.FlashStartAddr + offset;
-    ImageRanges.FileEndAddr = ImageRanges.FileStartAddr + static_cast<uint32_t>(fileSize) - 1;
+    staged.StartAddr = ChipParams.FlashStartAddr + offset;
+    staged.EndAddr = staged.StartAddr + static_cast<uint32_t>(fileSize) - 1;
     const uint64_t keptEnd = at + std::min(fileSize, room);  // the first index not loaded
     if (fileSize > room) {
-        leftOut.Add(uint64_t{ChipParams.FlashStartAddr} + keptEnd, at + fileSize - keptEnd);
+        staged.Notes.LeftOut.Add(uint64_t{ChipParams.FlashStartAddr} + keptEnd,
+                                 at + fileSize - keptEnd);
     }
 }
 
-// Reads an object file into the chip's part of the flash image by its extension; when
-// no reader takes it, nothing is read and the file fields keep their values.
-void ReadObjectFile(const QString& fileName, TLeftOut& leftOut) {
-    const std::span<uint8_t> flash = ChipFlash();
+// Reads an object file into the staged copy by its extension; false when the operator
+// stopped at a faulty record, or when no reader takes the extension.
+bool ReadObjectFile(const QString& fileName, TStagedFile& f) {
+    const uint32_t base = ChipParams.FlashStartAddr;
     switch (ObjFormatOfName(fileName)) {
         case TObjFormat::Hex:
-            ReadHexFile(fileName, ChipParams.FlashStartAddr, flash, ImageRanges.FileStartAddr,
-                        ImageRanges.FileEndAddr, ImageChecksums.FileChecksum, &leftOut);
-            break;
+            return ReadHexFile(fileName, base, f.Flash, f.StartAddr, f.EndAddr, f.Sum, &f.Notes);
         case TObjFormat::SRec:
-            ReadS19File(fileName, ChipParams.FlashStartAddr, flash, ImageRanges.FileStartAddr,
-                        ImageRanges.FileEndAddr, ImageChecksums.FileChecksum, &leftOut);
-            break;
+            return ReadS19File(fileName, base, f.Flash, f.StartAddr, f.EndAddr, f.Sum, &f.Notes);
         case TObjFormat::Bin:
-            ReadRawFile(fileName, flash, leftOut);
-            break;
+            ReadRawFile(fileName, f);
+            return true;
         case TObjFormat::None:
             break;
     }
+    return false;
 }
 
 // A file opened into erased flash and data-area images.
 void EraseImages() {
     FillRows16(TargetImages.FlashImage.data(), kFlashLastRow, 0xFF);
     FillRows16(TargetImages.DataAreaImage.data(), kDataAreaLastRow, 0xFF);
+}
+
+// The images take a file read completely.
+void ApplyStagedFile(const TStagedFile& staged, bool erased) {
+    if (erased) EraseImages();
+    std::copy(staged.Flash.begin(), staged.Flash.end(), TargetImages.FlashImage.begin());
+    ImageRanges.FileStartAddr = staged.StartAddr;
+    ImageRanges.FileEndAddr = staged.EndAddr;
+    ImageChecksums.FileChecksum = staged.Sum;
+    TargetImages.ImageLoaded = 1;
 }
 
 // Steps shared by the open and load-more commands: busy and chip checks, dialog, the load offset
@@ -176,32 +235,42 @@ bool RunSaveDialog(TFileDialog& dialog, bool extByFilter) {
 
 }  // namespace
 
-void TTavrinKVQxFRM::LoadObjectFile(const QString& FileName) {
-    if (TakeLoadOffset(FileName)) LoadObjectFileAtOffset(FileName);
+bool TTavrinKVQxFRM::LoadObjectFile(const QString& FileName) {
+    return TakeLoadOffset(FileName) && LoadObjectFileAtOffset(FileName, false);
 }
 
-void TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName) {
-    TargetImages.ImageLoaded = 1;
-    TLeftOut leftOut;
-    ReadObjectFile(FileName, leftOut);
+bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromErased) {
+    if (ObjFormatOfName(FileName) == TObjFormat::None) {
+        Dialogs::Warning(kNoReaderText.arg(QFileInfo(FileName).fileName()));
+        return false;
+    }
+    TStagedFile staged(FromErased);
+    TOptionBytesHeld optionBytes;
+    if (!ReadObjectFile(FileName, staged)) return false;
+    optionBytes.Keep();
+    ApplyStagedFile(staged, FromErased);
     // Written after the reading, so that no record error follows it.
     AddInfo(QStringLiteral("File \"%1\" has been loaded!").arg(FileName));
     AddInfo(QStringLiteral("目标文件 ACC AccChkSum = ") + Hex0x(ImageChecksums.FileChecksum, 8));
     AddLogLine(QString());
     AddInfo(QStringLiteral("目标文件首地址 = %1.").arg(Hex0x(ImageRanges.FileStartAddr, 4)));
     AddInfo(QStringLiteral("目标文件尾地址 = %1.").arg(Hex0x(ImageRanges.FileEndAddr, 4)));
-    if (ChipParams.ChipName.left(8) == QStringLiteral("HC32F460")) TakeProtectWordsFromImage();
+    // Only a file that put data where the words lie brings a protection of its own.
+    if (ChipParams.ChipName.left(8) == QStringLiteral("HC32F460") && staged.Notes.Watched.Hit) {
+        TakeProtectWordsFromImage();
+    }
     FindValidEnd();
     ShowImageChecksums(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
     AddInfo(QStringLiteral("目标有效数据尾地址 = %1.").arg(Hex0x(ImageRanges.ValidEndAddr, 4)));
     FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
     FillDataView();
     ViewPageCtrl->setCurrentWidget(ChipSett);
-    if (leftOut.Count > 0) {
-        const QString text = LeftOutText(leftOut);
+    if (staged.Notes.LeftOut.Count > 0) {
+        const QString text = LeftOutText(staged.Notes.LeftOut);
         AddInfo(text);
         Dialogs::Warning(text);
     }
+    return true;
 }
 
 void TTavrinKVQxFRM::SaveImageToFile() {
@@ -230,19 +299,16 @@ void TTavrinKVQxFRM::SaveImageToFile() {
 
 void TTavrinKVQxFRM::FileOpenBtnClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
-    if (file.isEmpty()) return;
-    EraseImages();
+    if (file.isEmpty() || !LoadObjectFileAtOffset(file, true)) return;
     ProductEdit->setText(QFileInfo(file).fileName());
     SetStatusPanel(2, file);
-    LoadObjectFileAtOffset(file);
 }
 
 void TTavrinKVQxFRM::SpdBtnLoadMoreClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
     if (file.isEmpty()) return;
     // Nothing loaded since the chip choice: merge into an erased image, as an open does.
-    if (!TargetImages.ImageLoaded) EraseImages();
-    LoadObjectFileAtOffset(file);
+    LoadObjectFileAtOffset(file, !TargetImages.ImageLoaded);
 }
 
 void TTavrinKVQxFRM::FileSaveBtnClick() {

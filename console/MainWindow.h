@@ -114,9 +114,13 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void FileSaveBtnClick();
     void LoadOptionByteFile1Click();
     void SaveOptionByte1Click();
-    void LoadObjectFile(const QString& FileName);
-    // LoadObjectFile once the load offset of a raw binary has been taken.
-    void LoadObjectFileAtOffset(const QString& FileName);
+    // Loads the file into the present image. A load that does not complete (no reader for
+    // the extension, the offset dialog closed without OK, Abort at a faulty record: false;
+    // a read error: EInOutError) leaves the images and their records as they were.
+    bool LoadObjectFile(const QString& FileName);
+    // LoadObjectFile once the load offset of a raw binary has been taken; FromErased: the
+    // file goes into erased flash and data-area images.
+    bool LoadObjectFileAtOffset(const QString& FileName, bool FromErased);
     void SaveImageToFile();
     void LoadOptionByteFile(const QString& FileName);
     void LoadOTPDataFile1Click();

@@ -129,11 +129,12 @@ bool SendReadBack(uint8_t Slot) {
     return SendCommand(CmdReadBack, SlotState[Slot].SlotBlockIndex, Slot);
 }
 
+static_assert(kWriteOptionPayload == kControlBlockSize + kCfgOptionBytesCount);
+
 bool SendWriteOptionBytes(uint8_t Slot) {
     PutPacketHeader(CmdChipOp, SubWriteOptionBytes, kWriteOptionPayload, Slot);
     PutControlBlock(kPayload, Slot);
-    std::memcpy(Packet(Slot) + kPayload + kControlBlockSize, TargetImages.OptionBytes.data(),
-                kWriteOptionPayload - kControlBlockSize);
+    PutOptionBytes(kPayload + kControlBlockSize, kPayload, Slot);
     return FinishPacket(kWriteOptionPayload, Slot);
 }
 

@@ -6,12 +6,16 @@
 #include "platform/ByteOrder.h"
 #include "platform/GbkText.h"
 #include "target/ObjectFiles.h"
+#include "target/OptionBytes.h"
 #include "target/RandomGen.h"
 #include "target/SharedRecords.h"
 
 namespace {
 
 constexpr char kRecordTag[4] = {'Z', 'W', 'L', 'P'};
+// Control block offsets of the option-byte sum.
+constexpr uint16_t kCbOptSumInv = 56;
+constexpr uint16_t kCbOptSum = 58;
 
 void Put8(uint8_t* p, uint16_t at, uint8_t v) {
     p[at] = v;
@@ -65,8 +69,8 @@ void PutControlBlock(uint16_t Offset, uint8_t Slot) {
     Put16(b, 50, ImageChecksums.FlashSum16);
     Put16(b, 52, ImageChecksums.OtpCrc);
     Put16(b, 54, ImageChecksums.OtpSum16);
-    Put16(b, 56, ImageChecksums.OptSumInv);
-    Put16(b, 58, ImageChecksums.OptSum);
+    Put16(b, kCbOptSumInv, ImageChecksums.OptSumInv);
+    Put16(b, kCbOptSum, ImageChecksums.OptSum);
     Put8(b, 60, ChipParams.ChipGroupCode);
     Put8(b, 61, CtrlSettings.ProtectFlags);
     Put16(b, 62, CtrlSettings.RunTime);
@@ -85,9 +89,13 @@ void PutTextField(const QString& Text, uint16_t Offset, uint16_t Width, uint8_t 
     std::memcpy(field, bytes.constData(), static_cast<size_t>(count));
 }
 
-void PutOptionBytes(uint8_t Slot) {
-    uint8_t* rec = SlotBuffers[Slot].PacketBuf.data() + kConfigRecordOffset;
-    std::memcpy(rec + kCfgOptionBytes, TargetImages.OptionBytes.data(), kCfgOptionBytesCount);
+void PutOptionBytes(uint16_t Offset, uint16_t CtrlBlockOffset, uint8_t Slot) {
+    uint8_t* p = SlotBuffers[Slot].PacketBuf.data();
+    std::memcpy(p + Offset, TargetImages.OptionBytes.data(), kCfgOptionBytesCount);
+    // The sum of the bytes as they go, markers and fill bytes of the protection included.
+    CalcOptSum();
+    Put16(p + CtrlBlockOffset, kCbOptSumInv, ImageChecksums.OptSumInv);
+    Put16(p + CtrlBlockOffset, kCbOptSum, ImageChecksums.OptSum);
 }
 
 void BuildConfigRecord(uint8_t Slot) {
@@ -108,7 +116,8 @@ void BuildConfigRecord(uint8_t Slot) {
     Put32(rec, 0x056, p.CountLimit);
     std::memset(rec + 0x05A, 0, 22);
 
-    PutOptionBytes(Slot);
+    PutOptionBytes(kConfigRecordOffset + kCfgOptionBytes, kConfigRecordOffset + kCfgCtrlBlock,
+                   Slot);
     PutTextField(ChipParams.ChipName, kConfigRecordOffset + kCfgChipName, kCfgChipNameWidth, Slot);
     PutTextField(ProjectInfo.ObjFileName, kConfigRecordOffset + kCfgObjFileName,
                  kCfgObjFileNameWidth, Slot);

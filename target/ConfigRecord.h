@@ -32,8 +32,10 @@ void BuildConfigRecord(uint8_t Slot);
 // Writes Text (GBK) as a zero-padded field of Width bytes at packet offset Offset; an empty
 // text is "?", a longer one is cut at the field's width.
 void PutTextField(const QString& Text, uint16_t Offset, uint16_t Width, uint8_t Slot);
-// Copies OptionBytes[0..127] into the record in PacketBuf[Slot].
-void PutOptionBytes(uint8_t Slot);
+// Copies OptionBytes[0..127] to PacketBuf[Slot] from Offset on, and puts their sum
+// (CalcOptSum) into the control block at CtrlBlockOffset of the same packet: whatever
+// sends option bytes sends the sum of exactly those bytes.
+void PutOptionBytes(uint16_t Offset, uint16_t CtrlBlockOffset, uint8_t Slot);
 
 // The two mask bytes of a configuration download for its parameter word.
 void ConfigMaskBytes(uint16_t Param, uint8_t& K1, uint8_t& K2);

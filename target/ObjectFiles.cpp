@@ -90,12 +90,15 @@ uint8_t TakeData(std::string_view line, size_t pos, uint32_t count, std::span<ui
     return check;
 }
 
-// Notes the bytes of a record from dest index on that lie past the end of the destination.
-void NoteLeftOut(TLeftOut* leftOut, uint32_t baseAddr, uint64_t index, uint32_t count,
-                 uint64_t destSize) {
-    if (!leftOut || index + count <= destSize) return;
+// Notes the bytes of a record from dest index on: those that lie past the end of the
+// destination, and whether the others land in the watched range.
+void NoteRecord(TReadNotes* notes, uint32_t baseAddr, uint64_t index, uint32_t count,
+                uint64_t destSize) {
+    if (!notes) return;
+    if (index < destSize) notes->Watched.Stored(index, std::min<uint64_t>(count, destSize - index));
+    if (index + count <= destSize) return;
     const uint64_t first = std::max(index, destSize);
-    leftOut->Add(baseAddr + first, index + count - first);
+    notes->LeftOut.Add(baseAddr + first, index + count - first);
 }
 
 void Widen(uint32_t first, uint32_t last, uint32_t& lowest, uint32_t& highest) {
@@ -119,9 +122,9 @@ QByteArray ReadWholeFile(const QString& fileName) {
 
 // Reads a record file line by line (ends: LF, CR LF or CR) and hands each line of three
 // characters or more to parse(line, lowest, highest). A faulty record asks whether to go
-// on; StartAddr and EndAddr follow every line that was taken.
+// on; StartAddr and EndAddr follow every line that was taken. False when stopped there.
 template <class Parse>
-void ReadRecordLines(const QString& FileName, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
+bool ReadRecordLines(const QString& FileName, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
                      bool (*endsReading)(std::string_view), Parse&& parse) {
     const QByteArray text = ReadWholeFile(FileName);
     Sum = 0;
@@ -144,11 +147,12 @@ void ReadRecordLines(const QString& FileName, uint32_t& StartAddr, uint32_t& End
         if (code != kRecordOk) {
             const QString error = QStringLiteral("Line %1 Data Error : %2.").arg(lineNo).arg(code);
             AddInfo(error);
-            if (!Dialogs::OkAbort(error)) break;
+            if (!Dialogs::OkAbort(error)) return false;
         }
         StartAddr = lowest;
         EndAddr = highest;
     }
+    return true;
 }
 
 bool IsHexEndRecord(std::string_view line) {
@@ -245,7 +249,7 @@ const uint8_t* SourceAt(std::span<const uint8_t> Buf, uint32_t BaseAddr, uint64_
 
 uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& LinBase, uint32_t& SegBase, uint32_t& StartAddr, uint32_t& EndAddr,
-                     uint32_t& Sum, TLeftOut* LeftOut) {
+                     uint32_t& Sum, TReadNotes* Notes) {
     if (Line.empty() || Line[0] != ':') return kRecordNoStart;
     if (Line.size() < 3) return kRecordFaulty;
     const uint8_t count = ByteAt(Line, 1);
@@ -283,7 +287,7 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
                 const uint32_t index = (addr - ChipParams.OptFileAddr) & kHexOptIndexMask;
                 check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum);
             } else {
-                NoteLeftOut(LeftOut, BaseAddr, addr - BaseAddr, count, Buf.size());
+                NoteRecord(Notes, BaseAddr, addr - BaseAddr, count, Buf.size());
                 if (addr - BaseAddr >= kObjWindowSize) return kRecordOk;
                 Widen(addr, addr + count - 1, StartAddr, EndAddr);
                 check += TakeData(Line, 9, count, Buf, addr - BaseAddr, Sum);
@@ -300,15 +304,15 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
     }
 }
 
-void ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TLeftOut* LeftOut) {
+bool ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TReadNotes* Notes) {
     uint32_t linBase = 0;
     uint32_t segBase = 0;
-    ReadRecordLines(FileName, StartAddr, EndAddr, Sum, IsHexEndRecord,
-                    [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
-                        return ParseHexLine(line, BaseAddr, Buf, linBase, segBase, lowest, highest,
-                                            Sum, LeftOut);
-                    });
+    return ReadRecordLines(FileName, StartAddr, EndAddr, Sum, IsHexEndRecord,
+                           [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
+                               return ParseHexLine(line, BaseAddr, Buf, linBase, segBase, lowest,
+                                                   highest, Sum, Notes);
+                           });
 }
 
 void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
@@ -343,7 +347,7 @@ void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
-                     TLeftOut* LeftOut) {
+                     TReadNotes* Notes) {
     if (Line.empty() || Line[0] != 'S') return kRecordNoStart;
     if (Line.size() < 2) return kRecordFaulty;
     size_t addrBytes = 0;
@@ -388,7 +392,7 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
         dest = TargetImages.OptionBytes;
         index = addr - ChipParams.OptFileAddr;
     } else if (addr >= BaseAddr) {
-        NoteLeftOut(LeftOut, BaseAddr, addr - BaseAddr, dataCount, Buf.size());
+        NoteRecord(Notes, BaseAddr, addr - BaseAddr, dataCount, Buf.size());
         if (addr - BaseAddr < kObjWindowSize) {
             dest = Buf;
             index = addr - BaseAddr;
@@ -399,14 +403,14 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
     return check == 0xFF ? kRecordOk : kRecordFaulty;
 }
 
-void ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
-                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TLeftOut* LeftOut) {
+bool ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+                 uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum, TReadNotes* Notes) {
     uint32_t recAddr = 0;
-    ReadRecordLines(FileName, StartAddr, EndAddr, Sum, NoEndRecord,
-                    [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
-                        return ParseS19Line(line, BaseAddr, Buf, recAddr, lowest, highest, Sum,
-                                            LeftOut);
-                    });
+    return ReadRecordLines(FileName, StartAddr, EndAddr, Sum, NoEndRecord,
+                           [&](std::string_view line, uint32_t& lowest, uint32_t& highest) {
+                               return ParseS19Line(line, BaseAddr, Buf, recAddr, lowest, highest,
+                                                   Sum, Notes);
+                           });
 }
 
 void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,

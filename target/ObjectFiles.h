@@ -56,27 +56,45 @@ struct TLeftOut {
     }
 };
 
+// Destination indexes From..To (none by default); Hit tells whether a file stored any
+// data byte there.
+struct TWatchedRange {
+    uint64_t From = 1;
+    uint64_t To = 0;
+    bool Hit = false;
+    void Stored(uint64_t index, uint64_t count) {
+        if (count > 0 && index <= To && index + count > From) Hit = true;
+    }
+};
+
+// What a reader notes of a file besides storing its data.
+struct TReadNotes {
+    TLeftOut LeftOut;
+    TWatchedRange Watched;
+};
+
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the
 // data taken in. A faulty record writes "Line %d Data Error : %d." into the information
-// log and asks it with OK (go on) and Abort (stop). LeftOut, when given, gathers the data
-// that did not fit Buf.
-void ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+// log and asks it with OK (go on) and Abort (stop). Notes, when given, gather the data
+// that did not fit Buf and watch a range of it. Returns false when the operator stopped
+// the reading with Abort, true when the file was read to its end.
+bool ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
                  uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
-                 TLeftOut* LeftOut = nullptr);
+                 TReadNotes* Notes = nullptr);
 uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& LinBase, uint32_t& SegBase, uint32_t& StartAddr, uint32_t& EndAddr,
-                     uint32_t& Sum, TLeftOut* LeftOut = nullptr);
+                     uint32_t& Sum, TReadNotes* Notes = nullptr);
 // Writes the addresses StartAddr..EndAddr; the byte of address a is Buf[a - BaseAddr].
 void WriteHexFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
                   uint32_t StartAddr, uint32_t EndAddr);
 
 // Motorola S-records, the same way. RecAddr receives the address of the record.
-void ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
+bool ReadS19File(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
                  uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
-                 TLeftOut* LeftOut = nullptr);
+                 TReadNotes* Notes = nullptr);
 uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t> Buf,
                      uint32_t& RecAddr, uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
-                     TLeftOut* LeftOut = nullptr);
+                     TReadNotes* Notes = nullptr);
 void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
                   uint32_t StartAddr, uint32_t EndAddr);
 

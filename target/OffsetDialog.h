@@ -12,8 +12,8 @@ class TFormOfsAddr : public QDialog {
   public:
     explicit TFormOfsAddr(QWidget* parent = nullptr);
 
-    // The dialog's result when OK found no usable address: the load is cancelled. Closed
-    // without OK (Rejected) the load goes on at the flash start.
+    // The dialog's result when OK found no usable address. The load goes on only when the
+    // dialog was accepted: refused or closed without OK, it is cancelled.
     static constexpr int kRefused = 2;
 
     // Offers the flash start and sets BinLoadOffset to it (offset 0).

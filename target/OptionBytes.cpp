@@ -34,10 +34,10 @@ constexpr int kDialogEnd = 48;  // the dialog rewrites 0..47
 constexpr int kOptionBytesUsed = 128;
 
 // Offsets of the protection words in an HC32F460 flash image.
-constexpr uint32_t kImageLevel1At = 0x410;
-constexpr uint32_t kImageLevel2At = 0x414;
-constexpr uint32_t kImageEncryptAt = 0x418;
-constexpr uint32_t kImageWordsEnd = 0x420;
+constexpr uint32_t kImageLevel1At = kProtectWordsAt;
+constexpr uint32_t kImageLevel2At = kProtectWordsAt + 4;
+constexpr uint32_t kImageEncryptAt = kProtectWordsAt + 8;
+constexpr uint32_t kImageWordsEnd = kProtectWordsEnd;
 
 const QString kDefaultSecurityCode = QStringLiteral("3C 0D 71 A4 E9 26 8B 50 D7 1F 62 B8");
 const QString kBlankSecurityCode = QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF");

@@ -10,13 +10,19 @@ constexpr uint32_t Level1Marker = 0x5A5A1111;
 constexpr uint32_t Level2Marker = 0x5A5A2222;
 constexpr uint32_t EncryptMarker = 0x5A5A3333;
 
+// Where an HC32F460 image carries its protection words: flash image offsets
+// kProtectWordsAt..kProtectWordsEnd - 1.
+constexpr uint32_t kProtectWordsAt = 0x410;
+constexpr uint32_t kProtectWordsEnd = 0x420;
+
 // Option bytes 0..127 := 0xFF.
 void ClearOptionBytes();
 // Turns the protection request into option bytes and flags (series 0x30 and above).
 // For series 0x40 and above the request is ChkBoxEnROP as the settings collection
 // took it into ReadProtectEnabled just before.
 void ApplyProtectOption();
-// Reads the protection words out of an HC32F460 flash image.
+// Reads the protection words out of an HC32F460 flash image. The object file loader calls
+// it only for a file that put data there.
 void TakeProtectWordsFromImage();
 // OptSum and OptSumInv of the present option bytes.
 void CalcOptSum();

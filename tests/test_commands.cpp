@@ -25,6 +25,7 @@
 #include "platform/RadioGroup.h"
 #include "platform/SerialPort.h"
 #include "platform/SpinEdit.h"
+#include "target/ConfigRecord.h"
 #include "target/InfoLog.h"
 #include "target/OptionBytes.h"
 
@@ -309,56 +310,74 @@ TEST_F(CommandsTest, DownloadOfAnEighteenKiBModel) {
     }
 }
 
-// Write Option Byte sends the sum of the bytes it writes, computed as a download computes
-// it: after an option-byte file load, and after a protection change in the dialog.
-TEST_F(CommandsTest, WriteOptionBytesCarriesTheSumOfTheBytesItWrites) {
+// Every command that sends option bytes (write option bytes, download, the automatic
+// sequence's protection step) sends the sum of exactly the bytes it sends, the markers and
+// fill bytes of the protection included: for each level, chosen before an option-byte file
+// is loaded (the level's marker then goes over the file's bytes) and after it.
+TEST_F(CommandsTest, OptionBytesGoWithTheSumOfTheBytesSent) {
     ChooseChip(QStringLiteral("HC32F460PETB"));
     OnlyProgrammers({0});
-    const auto writeOptionBytes = [this](const char* what, QToolButton* command) {
-        SCOPED_TRACE(what);
-        command->click();
-        ASSERT_TRUE(WaitIdle()) << Log();
-        // The bytes as the settings collection left them, filler of the level included.
-        const auto& written = sim->Port(0)->Chip().OptionBytes;
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), TargetImages.OptionBytes.begin()));
-        uint16_t sum = written[0];
-        for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + written[i]);
-        const QByteArray p = sim->Port(0)->LastPacket();
-        ASSERT_EQ(p.size(), 8 + 0xC0 + 2);
-        const auto word = [&p](int at) {
-            return uint16_t(uint8_t(p[at]) | uint8_t(p[at + 1]) << 8);
-        };
-        EXPECT_EQ(uint8_t(p[0]), CmdChipOp);
-        EXPECT_EQ(word(8 + 58), sum);  // OptSum
-        EXPECT_EQ(word(8 + 56), sum ^ 0xFFFF);
-        EXPECT_EQ(ImageChecksums.OptSum, sum);
-    };
-
+    LoadImage(kImage);
+    form->ChkBoxEnROP->setChecked(true);  // the automatic sequence ends with the option bytes
     const QString file = folder() + QStringLiteral("opt.bin");
     const Bytes opt = Pattern(128, 0x31);
     WriteFileBytes(file, QByteArray(reinterpret_cast<const char*>(opt.data()), 128));
-    form->LoadOptionByteFile(file);
-    writeOptionBytes("option-byte file", form->SpdBtnWrtOPB);
-
-    dialogs.forms.push_back([](QDialog&) {
-        HC32xOptSetFrm->RadioGroupROP->SetItemIndex(1);
-        HC32xOptSetFrm->ChkBoxEnCryp->setChecked(false);
-        HC32xOptSetFrm->BitBtnOK->click();
-    });
-    form->ButtonOpt->click();
-    ASSERT_EQ(TargetImages.OptionBytes[0], 0x11);  // the level 1 marker
-    writeOptionBytes("protection level 1", form->SpdBtnWrtOPB);
-
-    // The automatic sequence ends with the option bytes when protection is ticked.
-    LoadImage(kImage);
-    form->ChkBoxEnROP->setChecked(true);
-    dialogs.forms.push_back([](QDialog&) {
-        HC32xOptSetFrm->RadioGroupROP->SetItemIndex(2);
-        HC32xOptSetFrm->BitBtnOK->click();
-    });
-    form->ButtonOpt->click();
-    ASSERT_EQ(TargetImages.OptionBytes[4], 0x22);  // the level 2 marker
-    writeOptionBytes("automatic sequence, protection level 2", form->AutoSpdBtn);
+    const auto choose = [this](int level) {
+        dialogs.forms.push_back([level](QDialog&) {
+            HC32xOptSetFrm->RadioGroupROP->SetItemIndex(level);
+            HC32xOptSetFrm->ChkBoxEnCryp->setChecked(false);
+            HC32xOptSetFrm->BitBtnOK->click();
+        });
+        form->ButtonOpt->click();
+    };
+    const auto word = [](const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); };
+    const Bytes markers[] = {{}, {0x11, 0x11, 0x5A, 0x5A}, {0x22, 0x22, 0x5A, 0x5A}};
+    struct Command {
+        const char* name;
+        QToolButton* button;
+        bool configRecord;  // the option bytes go in the downloaded configuration record
+    } commands[] = {{"write option bytes", form->SpdBtnWrtOPB, false},
+                    {"download", form->SpdBtnDownLoad, true},
+                    {"automatic sequence", form->AutoSpdBtn, false}};
+    for (const int level : {0, 1, 2}) {
+        for (const bool fileLast : {true, false}) {
+            for (const Command& c : commands) {
+                SCOPED_TRACE(testing::Message()
+                             << "level " << level << ", file " << (fileLast ? "after" : "before")
+                             << " the choice, " << c.name);
+                if (fileLast) {
+                    choose(level);
+                    form->LoadOptionByteFile(file);
+                } else {
+                    form->LoadOptionByteFile(file);
+                    choose(level);
+                }
+                c.button->click();
+                ASSERT_TRUE(WaitIdle()) << Log();
+                // What the programmer received: option bytes and the control block beside.
+                const QByteArray packet = sim->Port(0)->LastPacket();
+                const uint8_t* record = sim->Port(0)->Store().ConfigRecord.data();
+                const uint8_t* sent = c.configRecord ? record + kCfgOptionBytes
+                                                     : sim->Port(0)->Chip().OptionBytes.data();
+                const uint8_t* block =
+                    c.configRecord ? record + kCfgCtrlBlock
+                                   : reinterpret_cast<const uint8_t*>(packet.constData()) + 8;
+                if (!c.configRecord) {
+                    ASSERT_EQ(packet.size(), 8 + 0xC0 + 2);
+                    EXPECT_EQ(uint8_t(packet[0]), CmdChipOp);
+                }
+                uint16_t sum = sent[0];
+                for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + sent[i]);
+                EXPECT_EQ(word(block + 58), sum);  // OptSum
+                EXPECT_EQ(word(block + 56), sum ^ 0xFFFF);
+                EXPECT_EQ(ImageChecksums.OptSum, sum);
+                EXPECT_TRUE(std::equal(sent, sent + 128, TargetImages.OptionBytes.begin()));
+                const Bytes& marker = markers[level];
+                const int at = level == 2 ? 4 : 0;
+                EXPECT_TRUE(std::equal(marker.begin(), marker.end(), sent + at));
+            }
+        }
+    }
 }
 
 TEST_F(CommandsTest, ProgramVerifyAndReadChipMemoryGiveBackTheImage) {

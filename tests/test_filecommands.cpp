@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include "ObjFileTestUtil.h"
 #include "console/HexViewModel.h"
@@ -97,18 +100,6 @@ TEST_F(FileCommandsTest, OpenClearsBothImagesNamesTheFileAndLoads) {
     EXPECT_EQ(TargetImages.ImageLoaded, 1);
 }
 
-TEST_F(FileCommandsTest, OpenWithAnUnreadableExtensionStillClearsAndLogs) {
-    TargetImages.FlashImage.fill(0x12);
-    WriteFileBytes(Path(QStringLiteral("a.txt")), "text");
-    dialogs.ChooseFile(Path(QStringLiteral("a.txt")));
-    form->Execute1->trigger();
-    EXPECT_EQ(TargetImages.FlashImage[0], 0xFF);
-    EXPECT_EQ(LogTexts().value(0),
-              QStringLiteral("File \"%1\" has been loaded!").arg(Path(QStringLiteral("a.txt"))));
-    EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("a.txt"));
-    EXPECT_EQ(TargetImages.ImageLoaded, 1);
-}
-
 TEST_F(FileCommandsTest, LoadMoreMergesIntoThePresentImage) {
     const QString first = WriteHex(QStringLiteral("first.hex"), 0x100, {1, 1, 1, 1});
     const QString second = WriteHex(QStringLiteral("second.hex"), 0x102, {2, 2, 2, 2});
@@ -165,7 +156,7 @@ TEST_F(FileCommandsTest, LoadMoreAsTheFirstLoadStartsErased) {
 }
 
 // The error text of a faulty record also goes into the log, before any line that says
-// the file was loaded; OK goes on, Abort stops, and the load ends as before.
+// the file was loaded; OK goes on, Abort stops and loads nothing.
 TEST_F(FileCommandsTest, RecordErrorsGoIntoTheLog) {
     struct Case {
         const char* name;
@@ -182,6 +173,7 @@ TEST_F(FileCommandsTest, RecordErrorsGoIntoTheLog) {
             form->InfoMemo->ClearLines();
             dialogs.shown.clear();
             dialogs.answers = {ok};
+            const uint8_t loadedBefore = TargetImages.ImageLoaded;
             const bool hex = QString::fromLatin1(c.name).endsWith(QStringLiteral(".hex"));
             const std::string good =
                 hex ? HexRecord(0, 0x10, {0x10}) : SRecord('1', 2, 0x10, {0x10});
@@ -196,89 +188,127 @@ TEST_F(FileCommandsTest, RecordErrorsGoIntoTheLog) {
             const QStringList texts = LogTexts();
             EXPECT_EQ(texts.value(0), error);
             EXPECT_EQ(texts.count(error), 1);
-            EXPECT_EQ(texts.indexOf(QStringLiteral("File \"%1\" has been loaded!").arg(path)), 1);
-            EXPECT_EQ(TargetImages.ImageLoaded, 1);
+            EXPECT_EQ(texts.indexOf(QStringLiteral("File \"%1\" has been loaded!").arg(path)),
+                      ok ? 1 : -1);
+            EXPECT_EQ(TargetImages.ImageLoaded, ok ? 1 : loadedBefore);
         }
     }
 }
 
-// The offset dialog refuses an address outside the image or a text that is no number:
-// the load is off, and the image, ranges, views and log stay as they were. Closed
-// without OK it loads at the flash start.
-TEST_F(FileCommandsTest, RefusedBinaryOffsetCancelsTheLoad) {
+// What a load may change, taken before it to compare after.
+struct TLoadState {
+    std::vector<uint8_t> flash, dataArea, optionBytes;
+    TImageRanges ranges;
+    TImageChecksums sums;
+    uint8_t loaded, protect;
+    QStringList log;
+    uint32_t rows;
+    QString product, status;
+};
+
+// A load that does not complete changes nothing: the offset dialog refuses the entry or
+// is closed without OK, Abort is chosen at a faulty record (records in the option-byte
+// window before it included), no reader takes the extension (a box names those read), or
+// the file cannot be read. The images, ranges, checksums, views, ProductEdit, the status
+// panel and the log stay as they were, but for the record error's own line; so for open
+// and load more, after an open and as the first load after the chip choice.
+TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
     const QString first = WriteHex(QStringLiteral("first.hex"), 0x100, {1, 2, 3, 4});
-    dialogs.ChooseFile(first);
-    form->SpdBtnOpen->click();
     const QString bin = Path(QStringLiteral("app.bin"));
     WriteFileBytes(bin, QByteArray(64, 0x5A));
+    ChipParams.OptFileAddr = 0x1FFFF800;
+    const std::string optionRecord = HexRecord(4, 0, {0x1F, 0xFF}) + "\r\n" +
+                                     HexRecord(0, 0xF800, {0x12, 0x34}) + "\r\n" +
+                                     HexRecord(4, 0, {0, 0});
+    const QString faultyHex = Path(QStringLiteral("faulty.hex"));
+    WriteFileBytes(faultyHex, TextLines({HexRecord(0, 0, {0xAA, 0xBB}), optionRecord,
+                                         ":0400200001020304FF", HexRecord(0, 0x10, {0x10})}));
+    const QString faultyS19 = Path(QStringLiteral("faulty.s19"));
+    WriteFileBytes(faultyS19, TextLines({SRecord('1', 2, 0, {0xAA, 0xBB}), "S1070020010203040F",
+                                         SRecord('1', 2, 0x10, {0x10})}));
+    const auto typeOffset = [](const char* text) {
+        return [text](QDialog&) {
+            FormOfsAddr->EditOfsAddr->setText(QString::fromLatin1(text));
+            FormOfsAddr->BitBtn1->click();
+        };
+    };
+    const std::function<void(QDialog&)> closeOffset = [](QDialog& d) { d.reject(); };
     struct Case {
-        const char* text;
-        const char* kind;
+        const char* what;
+        QString file;
+        std::function<void(QDialog&)> offset;  // the offset dialog's script, if it is shown
+        const char* box;                       // the kind of box shown
+        const char* logged;                    // the one line added to the log
     } cases[] = {
-        {"0x400000", "Information"}, {"-16", "Information"}, {"xyz", "Error"}, {"", "Error"}};
-    for (QToolButton* button : {form->SpdBtnOpen, form->SpdBtnLoadMore}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(button->objectName().toStdString() + ' ' + c.text);
-            const std::vector<uint8_t> image(TargetImages.FlashImage.begin(),
-                                             TargetImages.FlashImage.end());
-            const TImageRanges ranges = ImageRanges;
-            const uint32_t fileSum = ImageChecksums.FileChecksum;
-            const QStringList log = LogLines();
-            const uint32_t rows = form->HexViewerModel->Rows();
-            dialogs.shown.clear();
-            dialogs.ChooseFile(bin);
-            dialogs.forms.push_back([&](QDialog&) {
-                FormOfsAddr->EditOfsAddr->setText(QString::fromLatin1(c.text));
-                FormOfsAddr->BitBtn1->click();
-            });
-            button->click();
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(c.kind));
-            EXPECT_FALSE(FormOfsAddr->isVisible());
-            EXPECT_TRUE(std::equal(image.begin(), image.end(), TargetImages.FlashImage.begin()));
-            EXPECT_EQ(ImageRanges.FileStartAddr, ranges.FileStartAddr);
-            EXPECT_EQ(ImageRanges.FileEndAddr, ranges.FileEndAddr);
-            EXPECT_EQ(ImageRanges.ValidEndAddr, ranges.ValidEndAddr);
-            EXPECT_EQ(ImageChecksums.FileChecksum, fileSum);
-            EXPECT_EQ(LogLines(), log);
-            EXPECT_EQ(form->HexViewerModel->Rows(), rows);
-            EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("first.hex"));
-            EXPECT_EQ(StatusText(), first);
+        {"offset beyond the image", bin, typeOffset("0x400000"), "Information", nullptr},
+        {"offset below the flash", bin, typeOffset("-16"), "Information", nullptr},
+        {"offset that is no number", bin, typeOffset("xyz"), "Error", nullptr},
+        {"empty offset", bin, typeOffset(""), "Error", nullptr},
+        {"offset dialog closed", bin, closeOffset, nullptr, nullptr},
+        {"Abort in a HEX file", faultyHex, nullptr, "OkAbort", "Line 5 Data Error : 4."},
+        {"Abort in an S-record file", faultyS19, nullptr, "OkAbort", "Line 2 Data Error : 4."},
+        {"extension .ihx", WriteHex(QStringLiteral("a.ihx"), 0, {9}), nullptr, "Warning", nullptr},
+        {"extension .s28", WriteHex(QStringLiteral("a.s28"), 0, {9}), nullptr, "Warning", nullptr},
+        {"no extension", WriteHex(QStringLiteral("noext"), 0, {9}), nullptr, "Warning", nullptr},
+        {"unreadable file", Path(QStringLiteral("gone.hex")), nullptr, "Error", nullptr},
+    };
+    const auto take = [this] {
+        return TLoadState{{TargetImages.FlashImage.begin(), TargetImages.FlashImage.end()},
+                          {TargetImages.DataAreaImage.begin(), TargetImages.DataAreaImage.end()},
+                          {TargetImages.OptionBytes.begin(), TargetImages.OptionBytes.end()},
+                          ImageRanges,
+                          ImageChecksums,
+                          TargetImages.ImageLoaded,
+                          CtrlSettings.ProtectFlags,
+                          LogLines(),
+                          form->HexViewerModel->Rows(),
+                          form->ProductEdit->text(),
+                          StatusText()};
+    };
+    for (const bool afterOpen : {true, false}) {
+        if (afterOpen) {
+            dialogs.ChooseFile(first);
+            form->SpdBtnOpen->click();
+            ASSERT_EQ(TargetImages.ImageLoaded, 1);
+        } else {
+            // As the chip choice leaves it: nothing loaded, the image as start-up left it.
+            TargetImages.ImageLoaded = 0;
+            TargetImages.FlashImage.fill(0x00);
+            TargetImages.DataAreaImage.fill(0x00);
+        }
+        for (QToolButton* button : {form->SpdBtnOpen, form->SpdBtnLoadMore}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << (afterOpen ? "after an open, " : "first load, ")
+                             << button->objectName().toStdString() << ", " << c.what);
+                const TLoadState before = take();
+                dialogs.shown.clear();
+                dialogs.answers = {false};  // Abort
+                dialogs.ChooseFile(c.file);
+                if (c.offset) dialogs.forms.push_back(c.offset);
+                button->click();
+                EXPECT_TRUE(dialogs.forms.empty());
+                ASSERT_EQ(dialogs.shown.size(), c.box ? 1u : 0u);
+                if (c.box) EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(c.box));
+                EXPECT_FALSE(FormOfsAddr->isVisible());
+                const TLoadState after = take();
+                EXPECT_TRUE(after.flash == before.flash);
+                EXPECT_TRUE(after.dataArea == before.dataArea);
+                EXPECT_TRUE(after.optionBytes == before.optionBytes);
+                EXPECT_EQ(std::memcmp(&after.ranges, &before.ranges, sizeof(TImageRanges)), 0);
+                EXPECT_EQ(std::memcmp(&after.sums, &before.sums, sizeof(TImageChecksums)), 0);
+                EXPECT_EQ(after.loaded, before.loaded);
+                EXPECT_EQ(after.protect, before.protect);
+                QStringList log = before.log;
+                if (c.logged) log << after.log.value(log.size());
+                EXPECT_EQ(after.log, log);
+                if (c.logged) EXPECT_TRUE(log.last().endsWith(QString::fromLatin1(c.logged)));
+                EXPECT_EQ(after.rows, before.rows);
+                EXPECT_EQ(after.product, before.product);
+                EXPECT_EQ(after.status, before.status);
+            }
         }
     }
-    // Refused as the first load after the chip choice: not even erased.
-    TargetImages.ImageLoaded = 0;
-    TargetImages.FlashImage.fill(0x00);
-    dialogs.ChooseFile(bin);
-    dialogs.forms.push_back([](QDialog&) {
-        FormOfsAddr->EditOfsAddr->setText(QStringLiteral("0x400000"));
-        FormOfsAddr->BitBtn1->click();
-    });
-    form->SpdBtnLoadMore->click();
-    EXPECT_EQ(TargetImages.FlashImage[0x1000], 0x00);
-    EXPECT_EQ(TargetImages.ImageLoaded, 0);
-
-    // Closed without OK: loaded at the flash start.
-    dialogs.ChooseFile(bin);
-    dialogs.forms.push_back([](QDialog& d) { d.reject(); });
-    form->SpdBtnOpen->click();
-    EXPECT_EQ(TargetImages.FlashImage[0], 0x5A);
-    EXPECT_EQ(TargetImages.FlashImage[0x100], 0xFF);
-    EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("app.bin"));
-    EXPECT_EQ(LogTexts().count(QStringLiteral("File \"%1\" has been loaded!").arg(bin)), 1);
-}
-
-TEST_F(FileCommandsTest, ReadErrorIsShownAndTheCommandStops) {
-    dialogs.ChooseFile(Path(QStringLiteral("gone.hex")));
-    form->SpdBtnOpen->click();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Error"));
-    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("gone.hex")));
-    // What came before the read stays done.
-    EXPECT_EQ(TargetImages.FlashImage[0], 0xFF);
-    EXPECT_EQ(form->ProductEdit->text(), QStringLiteral("gone.hex"));
-    EXPECT_TRUE(LogLines().isEmpty());  // nothing says it was loaded
-    EXPECT_EQ(TargetImages.ImageLoaded, 1);
 }
 
 TEST_F(FileCommandsTest, SaveRunsOnlyWithAnImageAndFollowsTheFilterEntry) {

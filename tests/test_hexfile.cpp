@@ -159,23 +159,32 @@ TEST_F(HexFileTest, RecordsAreCutAtTheDestinationEnd) {
     EXPECT_EQ(hi, 0x17u);
 }
 
-// What did not fit the destination is gathered: the lowest address and the count.
+// What did not fit the destination is gathered: the lowest address and the count; data
+// stored at the watched bytes are noted.
 TEST_F(HexFileTest, DataLeftOutAreGathered) {
     ExpectLeftOut(
         ReadHexFile, "in.hex",
         {
-            {"fits", {HexRecord(0, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0},
-            {"across the end", {HexRecord(0, 0x10F8, Bytes(16, 1))}, 0x1100, 8},
+            {"fits", {HexRecord(0, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0, true},
+            {"across the end", {HexRecord(0, 0x10F8, Bytes(16, 1))}, 0x1100, 8, true},
             {"past the end, lowest first",
              {HexRecord(0, 0x1300, k4), HexRecord(0, 0x1200, k4), HexRecord(0, 0x1280, k4)},
              0x1200,
-             12},
+             12,
+             false},
             {"beyond the 4 MiB window",
-             {HexRecord(4, 0, {0x00, 0x40}), HexRecord(0, 0x1000, k4)},
-             0x401000,
-             4},
-            {"below the base", {HexRecord(0, 0x0F00, k4)}, UINT64_MAX, 0},
-            {"option-byte window", {HexRecord(0, 0x8000, k4)}, UINT64_MAX, 0},
+             {HexRecord(4, 0, {0x00, 0x40}), HexRecord(0, 0x10F8, k4)},
+             0x4010F8,
+             4,
+             false},
+            {"below the base", {HexRecord(0, 0x0F00, k4)}, UINT64_MAX, 0, false},
+            {"option-byte window", {HexRecord(0, 0x8000, k4)}, UINT64_MAX, 0, false},
+            {"next to the watched bytes",
+             {HexRecord(0, 0x10F4, k4), HexRecord(0, 0x10FC, k4)},
+             UINT64_MAX,
+             0,
+             false},
+            {"one watched byte", {HexRecord(0, 0x10FB, {0xFF})}, UINT64_MAX, 0, true},
         });
 }
 
@@ -272,6 +281,7 @@ TEST_F(HexFileTest, FaultyRecordsWithOkAndAbort) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("OkAbort"));
             EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Line 4 Data Error : %1.").arg(c.code));
+            EXPECT_EQ(complete, ok);
             EXPECT_EQ(image[0x20], c.storedAt20[0]);
             EXPECT_EQ(image[0x40], ok ? 0x40 : 0xEE);
             EXPECT_EQ(startAddr, 0x10u);

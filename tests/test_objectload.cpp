@@ -2,6 +2,7 @@
 // the protection words of HC32F460 images, the valid end, raw files through the offset
 // dialog, and the save by filter entry.
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -50,7 +51,8 @@ QByteArray HexWith(uint16_t addr, const Bytes& data) {
 }
 
 // Only a to z are upper-cased and only 0 to 9 are digits: a long s or an Arabic-Indic
-// three reads nothing.
+// three names no reader. A file that no reader takes is not loaded: a box names the
+// extensions read, and the image, its records and the log stay as they were.
 TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
     const QByteArray hex = HexWith(0x100, {0x11, 0x22});
     const QByteArray srec = TextLines({SRecord('1', 2, 0x100, {0x11, 0x22}), "S9030000FC"});
@@ -75,21 +77,33 @@ TEST_F(ObjectLoadTest, ReaderChosenByUpperCasedExtension) {
         ImageRanges.FileStartAddr = 0x5000;
         ImageRanges.FileEndAddr = 0x6000;
         form->InfoMemo->ClearLines();
-        form->LoadObjectFile(Write(QString::fromUtf8(c.name), c.srecContent ? srec : hex));
-        EXPECT_EQ(TargetImages.ImageLoaded, 1);
+        dialogs.shown.clear();
+        const QString path = Write(QString::fromUtf8(c.name), c.srecContent ? srec : hex);
+        EXPECT_EQ(form->LoadObjectFile(path), c.read);
+        EXPECT_EQ(TargetImages.ImageLoaded, c.read ? 1 : 0);
         EXPECT_EQ(image()[0x100], c.read ? 0x11 : 0xFF);
         EXPECT_EQ(image()[0x101], c.read ? 0x22 : 0xFF);
+        if (!c.read) {
+            EXPECT_EQ(ImageChecksums.FileChecksum, 0xABCDu);
+            EXPECT_EQ(ImageRanges.FileStartAddr, 0x5000u);
+            EXPECT_EQ(ImageRanges.FileEndAddr, 0x6000u);
+            EXPECT_TRUE(LogLines().isEmpty());
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+            EXPECT_EQ(dialogs.shown[0].text,
+                      QStringLiteral("无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件："
+                                     ".hex、.s10 ~ .s19、.mot、.srec、.bin")
+                          .arg(QFileInfo(path).fileName()));
+            continue;
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
         const QStringList texts = LogTexts();
         ASSERT_GE(texts.size(), 5);
         EXPECT_TRUE(texts[0].endsWith(QStringLiteral("\" has been loaded!")));
-        EXPECT_EQ(texts[1], c.read ? QStringLiteral("目标文件 ACC AccChkSum = 0x00000033")
-                                   : QStringLiteral("目标文件 ACC AccChkSum = 0x0000ABCD"));
-        EXPECT_EQ(texts[3], c.read ? QStringLiteral("目标文件首地址 = 0x0100.")
-                                   : QStringLiteral("目标文件首地址 = 0x5000."));
-        EXPECT_EQ(texts[4], c.read ? QStringLiteral("目标文件尾地址 = 0x0101.")
-                                   : QStringLiteral("目标文件尾地址 = 0x6000."));
+        EXPECT_EQ(texts[1], QStringLiteral("目标文件 ACC AccChkSum = 0x00000033"));
+        EXPECT_EQ(texts[3], QStringLiteral("目标文件首地址 = 0x0100."));
+        EXPECT_EQ(texts[4], QStringLiteral("目标文件尾地址 = 0x0101."));
     }
-    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(ObjectLoadTest, LogLinesValidEndAndFirstPage) {
@@ -199,20 +213,21 @@ TEST_F(ObjectLoadTest, RawFileAtAnOffset) {
     EXPECT_NE(LogIndex(QStringLiteral("目标文件尾地址 = 0x13EB.")), -1);
 }
 
-TEST_F(ObjectLoadTest, RawFileWithTheDialogCancelledLoadsAtTheFlashStart) {
+// Closed without OK (Escape, the close box) the offset dialog cancels the load.
+TEST_F(ObjectLoadTest, RawFileWithTheDialogClosedIsNotLoaded) {
     const QString path = Write(QStringLiteral("c.bin"), QByteArray(64, 0x5A));
     ImageRanges.BinLoadOffset = 0x2000;  // left from an earlier load
     dialogs.forms.push_back([](QDialog& d) {
         FormOfsAddr->EditOfsAddr->setText(QStringLiteral("0x8000"));  // typed, then closed
         d.reject();
     });
-    form->LoadObjectFile(path);
-    EXPECT_EQ(ImageRanges.BinLoadOffset, 0u);
-    EXPECT_EQ(image()[0], 0x5A);
-    EXPECT_EQ(image()[63], 0x5A);
-    EXPECT_EQ(image()[0x8000], 0xFF);
-    EXPECT_EQ(image()[0x2000], 0xFF);
-    EXPECT_EQ(TargetImages.ImageLoaded, 1);
+    EXPECT_FALSE(form->LoadObjectFile(path));
+    EXPECT_TRUE(dialogs.forms.empty());
+    EXPECT_EQ(ImageRanges.BinLoadOffset, 0x2000u);
+    EXPECT_EQ(std::count(image(), image() + kFlashImageSize, 0xFF),
+              std::ptrdiff_t(kFlashImageSize));
+    EXPECT_EQ(TargetImages.ImageLoaded, 0);
+    EXPECT_TRUE(LogLines().isEmpty());
 }
 
 // What the chosen chip's flash (or the 4 MiB image) cannot hold is left out, and a box
@@ -343,11 +358,11 @@ TEST_F(ObjectLoadTest, RawFilesOverOneMiBOnALargeChip) {
     }
 }
 
-TEST_F(ObjectLoadTest, ReadErrorLeavesTheRestUndone) {
+TEST_F(ObjectLoadTest, ReadErrorLoadsNothing) {
     form->InfoMemo->ClearLines();
     TargetImages.ImageLoaded = 0;
     EXPECT_THROW(form->LoadObjectFile(Path(QStringLiteral("missing.hex"))), EInOutError);
-    EXPECT_EQ(TargetImages.ImageLoaded, 1);
+    EXPECT_EQ(TargetImages.ImageLoaded, 0);
     EXPECT_TRUE(LogLines().isEmpty());
 }
 

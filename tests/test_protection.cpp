@@ -9,17 +9,18 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "ObjFileTestUtil.h"
 #include "platform/LogMemo.h"
 #include "platform/RadioGroup.h"
 #include "support/MainFixture.h"
 #include "target/SharedRecords.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 const QString kDefaultCode = QStringLiteral("3C 0D 71 A4 E9 26 8B 50 D7 1F 62 B8");
 const Bytes kDefaultCodeBytes = {0x3C, 0x0D, 0x71, 0xA4, 0xE9, 0x26,
@@ -496,4 +497,94 @@ TEST_F(ProtectionTest, ImageWordsAfterTheDialogsChoice) {
         d.reject();
     });
     form->ButtonOpt->click();
+}
+
+// A file loaded with load more brings protection words only when it puts data at 0x410 to
+// 0x41F, also when it covers that range in part (the bytes it leaves there are those of
+// the image, 0xFF after the words of the opened file were taken). A file that puts none
+// there keeps the protection in force, its option bytes and flags, and says nothing of it.
+TEST_F(ProtectionTest, LoadMoreTakesWordsOnlyFromAFileThatPutsThemThere) {
+    StartUp();
+    const QTemporaryDir dir;
+    const auto hexFile = [&dir](const char* name, std::initializer_list<std::string> lines) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const std::string& l : lines) f.write(QByteArray::fromStdString(l) + "\r\n");
+        return path;
+    };
+    const auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes ff = Filled(4, 0xFF);
+    const QString opened = hexFile("opened.hex", {HexRecord(0, 0x410, cat({kLevel1, ff, ff, ff}))});
+    const QString raw = dir.filePath(QStringLiteral("words.bin"));
+    {
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const Bytes b = cat({Filled(16, 0x12), ff, kLevel2, ff, ff});  // 0x400..0x41F at 0x400
+        f.write(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        const char* offset;  // typed into the offset dialog of a raw file
+        int protect;         // -1: the protection of the opened file stays
+        const char* log;     // the protection named in the log
+    } cases[] = {
+        {"data at 0x8000", hexFile("far.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4})}), nullptr, -1,
+         nullptr},
+        {"data around the words",
+         hexFile("around.hex",
+                 {HexRecord(0, 0x400, Filled(16, 0x12)), HexRecord(0, 0x420, Filled(16, 0x34))}),
+         nullptr, -1, nullptr},
+        {"a raw file after the words", raw, "0x420", -1, nullptr},
+        {"level 2 words of its own", hexFile("l2.hex", {HexRecord(0, 0x410, cat({ff, kLevel2}))}),
+         nullptr, 2, "二级读保护"},
+        {"erased words of its own", hexFile("ff.hex", {HexRecord(0, 0x410, Filled(16, 0xFF))}),
+         nullptr, 0, "未保护"},
+        {"the encryption word only", hexFile("enc.hex", {HexRecord(0, 0x418, kEncrypt)}), nullptr,
+         0x80, "未保护，启用数据加密功能"},
+        {"a raw file over the words", raw, "0x400", 2, "二级读保护"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseF460();
+        dialogs.ChooseFile(opened);
+        form->SpdBtnOpen->click();
+        ASSERT_EQ(CtrlSettings.ProtectFlags, 1);
+        const std::array<uint8_t, kOptionBytesSize> options = TargetImages.OptionBytes;
+        const uint8_t flags2 = CtrlSettings.CtrlFlags2;
+        form->InfoMemo->ClearLines();
+        dialogs.ChooseFile(c.file);
+        if (c.offset) {
+            dialogs.forms.push_back([&c](QDialog&) {
+                FormOfsAddr->EditOfsAddr->setText(QString::fromLatin1(c.offset));
+                FormOfsAddr->BitBtn1->click();
+            });
+        }
+        form->SpdBtnLoadMore->click();
+        ASSERT_TRUE(dialogs.forms.empty());
+        const QStringList said = LogTexts().filter(QStringLiteral("保护字"));
+        EXPECT_EQ(
+            Bytes(TargetImages.FlashImage.begin() + 0x410, TargetImages.FlashImage.begin() + 0x420),
+            Filled(16, 0xFF));
+        if (c.protect < 0) {
+            EXPECT_EQ(CtrlSettings.ProtectFlags, 1);
+            EXPECT_EQ(CtrlSettings.CtrlFlags2, flags2);
+            EXPECT_TRUE(TargetImages.OptionBytes == options);
+            EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(CtrlSettings.ProtectFlags, c.protect);
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains(QStringLiteral("：%1；").arg(QString::fromUtf8(c.log))));
+        }
+        // What the next command writes: the marker of the level in force.
+        form->CollectCtrlSettings();
+        const int level = c.protect < 0 ? 1 : c.protect & 3;
+        EXPECT_EQ(OptionBytes(0, 4), level == 1 ? kLevel1 : ff);
+        EXPECT_EQ(OptionBytes(4, 8), level == 2 ? kLevel2 : ff);
+    }
 }

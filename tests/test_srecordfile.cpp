@@ -142,20 +142,29 @@ TEST_F(S19FileTest, RecordsAreCutAtTheDestinationEnd) {
     EXPECT_EQ(hi, 0x17u);
 }
 
-// What did not fit the destination is gathered: the lowest address and the count.
+// What did not fit the destination is gathered: the lowest address and the count; data
+// stored at the watched bytes are noted.
 TEST_F(S19FileTest, DataLeftOutAreGathered) {
-    ExpectLeftOut(ReadS19File, "in.s19",
-                  {
-                      {"fits", {SRecord('1', 2, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0},
-                      {"across the end", {SRecord('1', 2, 0x10F8, Bytes(16, 1))}, 0x1100, 8},
-                      {"past the end, lowest first",
-                       {SRecord('1', 2, 0x1300, k4), SRecord('2', 3, 0x1200, k4)},
-                       0x1200,
-                       8},
-                      {"beyond the 4 MiB window", {SRecord('3', 4, 0x401000, k4)}, 0x401000, 4},
-                      {"below the base", {SRecord('1', 2, 0x0F00, k4)}, UINT64_MAX, 0},
-                      {"option-byte window", {SRecord('1', 2, 0x8000, k4)}, UINT64_MAX, 0},
-                  });
+    ExpectLeftOut(
+        ReadS19File, "in.s19",
+        {
+            {"fits", {SRecord('1', 2, 0x10F0, Bytes(16, 1))}, UINT64_MAX, 0, true},
+            {"across the end", {SRecord('1', 2, 0x10F8, Bytes(16, 1))}, 0x1100, 8, true},
+            {"past the end, lowest first",
+             {SRecord('1', 2, 0x1300, k4), SRecord('2', 3, 0x1200, k4)},
+             0x1200,
+             8,
+             false},
+            {"beyond the 4 MiB window", {SRecord('3', 4, 0x4010F8, k4)}, 0x4010F8, 4, false},
+            {"below the base", {SRecord('1', 2, 0x0F00, k4)}, UINT64_MAX, 0, false},
+            {"option-byte window", {SRecord('1', 2, 0x8000, k4)}, UINT64_MAX, 0, false},
+            {"next to the watched bytes",
+             {SRecord('1', 2, 0x10F4, k4), SRecord('2', 3, 0x10FC, k4)},
+             UINT64_MAX,
+             0,
+             false},
+            {"one watched byte", {SRecord('1', 2, 0x10FB, {0xFF})}, UINT64_MAX, 0, true},
+        });
 }
 
 // ---- reading files ----
@@ -201,6 +210,7 @@ TEST_F(S19FileTest, FaultyRecordsWithOkAndAbort) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("OkAbort"));
             EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Line 4 Data Error : %1.").arg(c.code));
+            EXPECT_EQ(complete, ok);
             EXPECT_EQ(image[0x20], c.at20);
             EXPECT_EQ(image[0x40], ok ? 0x40 : 0xEE);
             EXPECT_EQ(startAddr, 0x10u);
