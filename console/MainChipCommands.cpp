@@ -9,6 +9,7 @@
 #include "console/ReadAddressDialog.h"
 #include "link/CommandPackets.h"
 #include "link/OtpWrite.h"
+#include "link/ReadStage.h"
 #include "link/SlotOperations.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
@@ -323,6 +324,8 @@ void TTavrinKVQxFRM::ReadChipMemory1Click() {
     SlotState[0].SlotAutoRun = 0;
     AddInfo(QStringLiteral("芯片1 ：开始读取芯片数据......"));
     StartSlotOperation(0, ChipParams.ProgSizeKB, 0);
+    // The blocks replace the image only when all have come.
+    BeginReadStage(ChipParams.ProgSizeKB);
     SendReadBack(0);
 }
 

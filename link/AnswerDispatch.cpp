@@ -8,6 +8,7 @@
 #include "link/CommandPackets.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/FrameCodec.h"
+#include "link/ReadStage.h"
 #include "link/ResultMessages.h"
 #include "link/SlotOperations.h"
 #include "platform/Dialogs.h"
@@ -148,6 +149,7 @@ void VerifyDone(uint8_t Slot) {
 
 void ReadMemoryDone(uint8_t Slot) {
     Line("Main Flash读取成功!", Slot);
+    CommitReadStage();
     EndSlotOperation(0, Slot);
     TargetImages.ImageLoaded = 1;
     if (TMainFormApi* form = MainForm()) {
@@ -390,11 +392,8 @@ void HandleReadMemoryAnswer(uint8_t Code, uint8_t Slot) {
 }
 
 void StoreReadBlock(uint8_t Slot) {
-    const size_t offset = static_cast<size_t>(SlotState[Slot].SlotBlockIndex) * 1024;
-    if (offset < kFlashImageSize) {
-        const size_t count = std::min<size_t>(kBlockBytes, kFlashImageSize - offset);
-        std::memcpy(TargetImages.FlashImage.data() + offset, AnswerData(Slot), count);
-    }
+    const uint32_t offset = static_cast<uint32_t>(SlotState[Slot].SlotBlockIndex) * 1024;
+    StoreInReadStage(offset, AnswerData(Slot), kBlockBytes);
     NextBlockOrFinish(Slot, SendReadBack, ReadMemoryDone);
 }
 

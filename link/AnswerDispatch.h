@@ -26,7 +26,8 @@ void AdvanceDownload(uint8_t Slot);
 void FinishDownload(uint8_t Slot);
 // Compares the read-back block with the flash image; a mismatch asks the operator.
 void VerifyBlock(uint8_t Slot);
-// Stores the read-back block in the flash image.
+// Stores the read-back block in the read's stage; after the last one the read replaces the
+// flash image.
 void StoreReadBlock(uint8_t Slot);
 void StartWriteOptionBytes(uint8_t Slot);
 // The successful end of an automatic sequence: serial numbers, online counter.

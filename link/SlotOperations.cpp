@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "link/ReadStage.h"
 #include "link/ResultMessages.h"
 #include "platform/Gauge.h"
 #include "platform/SerialPort.h"
@@ -34,6 +35,12 @@ void ForgetFailedUpgrade(uint8_t slot) {
     ForgetProgrammer(QStringLiteral("Firmware Upgrade Failed!"), slot);
 }
 
+// A chip memory read leaves no stage behind: a completed one has put it into the image
+// already, any other end drops it.
+void EndChipRead(uint8_t operation) {
+    if (operation == opReadMemory) DiscardReadStage();
+}
+
 }  // namespace
 
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
@@ -51,6 +58,7 @@ void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
     const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed != 0;
+    EndChipRead(s.SlotOperation);
     s.SlotBusy = 0;
     s.SlotOperation = opIdentified;
     s.SlotTimeout = 0;
@@ -73,6 +81,7 @@ void StopOperationSlot(bool Failed, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
     const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed;
+    EndChipRead(s.SlotOperation);
     s.SlotBusy = 0;
     s.SlotOperation = opIdle;
     PaintGaugeEnd(s.SlotGauge, Failed);
