@@ -143,8 +143,13 @@ void SlotRequestHangup(int Slot) {
     if (s.SlotComm) s.SlotComm->ClosePort();
     s.RxLen = 0;
     ForgetProgrammer(QStringLiteral("Port hung up!"), slot);
-    if (s.SlotBusy) EndSlotOperation(1, slot);
-    if (s.SlotGauge) s.SlotGauge->setEnabled(false);
+    // The red gauge of an operation ended here stays in sight, as a failed upgrade
+    // leaves it; an idle programmer's gauge is greyed.
+    if (s.SlotBusy) {
+        EndSlotOperation(1, slot);
+    } else if (s.SlotGauge) {
+        s.SlotGauge->setEnabled(false);
+    }
     QComboBox* list = AppContext.TavrinKVQxFRM ? AppContext.TavrinKVQxFRM->PortList() : nullptr;
     if (!list) return;
     if (list->count() > Slot) list->removeItem(Slot);

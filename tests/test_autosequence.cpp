@@ -186,7 +186,7 @@ TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsAtOnce) {
     EXPECT_TRUE(AnyBusy()) << "the others are still at work";
     EXPECT_TRUE(Red(Gauge(3)));
     EXPECT_TRUE(Full(Gauge(3)));
-    EXPECT_FALSE(Gauge(3)->isEnabled());
+    EXPECT_TRUE(Gauge(3)->isEnabled()) << "a greyed gauge would hide the failure";
     ASSERT_TRUE(WaitIdle()) << Log();
     Tick(1000);
     ProcessEvents(100);
@@ -198,6 +198,7 @@ TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsAtOnce) {
     EXPECT_TRUE(LogTexts().filter(QStringLiteral("操作超时")).isEmpty()) << Log();
     EXPECT_EQ(SlotState[3].SlotBusy, 0);
     EXPECT_TRUE(Red(Gauge(3)));
+    EXPECT_TRUE(Gauge(3)->isEnabled());
     for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
@@ -213,4 +214,7 @@ TEST_F(AutoSequenceTest, AProgrammerHangingUpMidwayEndsAtOnce) {
     EXPECT_TRUE(lines.contains(QStringLiteral("芯片3 ：芯片查空......")));
     EXPECT_FALSE(lines.contains(QStringLiteral("芯片4 ：芯片查空......")));
     EXPECT_TRUE(dialogs.shown.empty());
+    // Its failure stays shown until the next device search.
+    EXPECT_TRUE(Red(Gauge(3)));
+    EXPECT_TRUE(Gauge(3)->isEnabled());
 }

@@ -500,16 +500,17 @@ TEST_F(HangupTest, EmptiedListAsksForAPort) {
 }
 
 // A hang-up ends the operation of a programmer at work at once, as failed, with the
-// hang-up's line as its one report; an idle programmer is only forgotten. Either way a
-// later tick reports nothing.
+// hang-up's line as its one report and its gauge red and enabled, not drawn pale; an idle
+// programmer is only forgotten, its gauge greyed. Either way a later tick reports nothing.
 TEST_F(HangupTest, EndsTheOperationOfAProgrammerAtWork) {
     const struct {
         const char* what;
         uint8_t busy;
         uint8_t operationAfter;
         QColor colourAfter;
-    } cases[] = {{"at work", 1, opIdentified, QColor(Qt::red)},
-                 {"idle", 0, opVerify, QColor(Qt::blue)}};
+        bool gaugeEnabledAfter;
+    } cases[] = {{"at work", 1, opIdentified, QColor(Qt::red), true},
+                 {"idle", 0, opVerify, QColor(Qt::blue), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int master = -1, slave = -1;
@@ -538,7 +539,7 @@ TEST_F(HangupTest, EndsTheOperationOfAProgrammerAtWork) {
         EXPECT_EQ(s.SlotBusy, 0);
         EXPECT_EQ(s.SlotOperation, c.operationAfter);
         EXPECT_EQ(s.RxLen, 0);
-        EXPECT_FALSE(gauge->isEnabled());
+        EXPECT_EQ(gauge->isEnabled(), c.gaugeEnabledAfter);
         EXPECT_EQ(gauge->ForeColor(), c.colourAfter);
         EXPECT_EQ(gauge->Progress(), c.busy ? 64 : 10);
         EXPECT_EQ(List(), (QStringList{"A", "B", "D"}));
