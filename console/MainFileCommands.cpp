@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
-#include <array>
 #include <span>
 #include <vector>
 
@@ -103,15 +102,41 @@ QString LeftOutText(const TLeftOut& leftOut) {
         .arg(leftOut.Count);
 }
 
+// A record that a load changes before it knows whether it completes: the record comes
+// back as it was unless the load keeps it.
+template <class T>
+class THeldForLoad {
+  public:
+    explicit THeldForLoad(T& held) : held_(held), before_(held) {}
+    ~THeldForLoad() {
+        if (!kept_) held_ = before_;
+    }
+    THeldForLoad(const THeldForLoad&) = delete;
+    THeldForLoad& operator=(const THeldForLoad&) = delete;
+    void Keep() { kept_ = true; }
+
+  private:
+    T& held_;
+    T before_;
+    bool kept_ = false;
+};
+
 // Asks where a raw binary file goes; false when the dialog was closed without OK or the
-// operator's entry was refused, which cancels the load and keeps the offset as it was.
-// Any other file needs no offset.
+// operator's entry was refused, which cancels the load. Any other file needs no offset.
 bool TakeLoadOffset(const QString& fileName) {
     if (ObjFormatOfName(fileName) != TObjFormat::Bin || !FormOfsAddr) return true;
-    const uint32_t before = ImageRanges.BinLoadOffset;
-    if (Dialogs::ExecForm(*FormOfsAddr) == QDialog::Accepted) return true;
-    ImageRanges.BinLoadOffset = before;
-    return false;
+    return Dialogs::ExecForm(*FormOfsAddr) == QDialog::Accepted;
+}
+
+// Loads the file at the offset that the operator gives a raw binary. The offset stays as
+// it was unless the load completes.
+bool LoadAtTakenOffset(TTavrinKVQxFRM& form, const QString& fileName, bool fromErased) {
+    THeldForLoad offset(ImageRanges.BinLoadOffset);
+    if (!TakeLoadOffset(fileName) || !form.LoadObjectFileAtOffset(fileName, fromErased)) {
+        return false;
+    }
+    offset.Keep();
+    return true;
 }
 
 // An object file read into a copy of the chip's part of the flash image, with its range,
@@ -134,23 +159,6 @@ struct TStagedFile {
     uint32_t EndAddr = ImageRanges.FileEndAddr;
     uint32_t Sum = 0;
     TReadNotes Notes;  // the protection words of an HC32F460 image watched
-};
-
-// Records in a file's option-byte window go straight into the option bytes: they keep
-// them only when the load completes.
-class TOptionBytesHeld {
-  public:
-    TOptionBytesHeld() : before_(TargetImages.OptionBytes) {}
-    ~TOptionBytesHeld() {
-        if (!kept_) TargetImages.OptionBytes = before_;
-    }
-    TOptionBytesHeld(const TOptionBytesHeld&) = delete;
-    TOptionBytesHeld& operator=(const TOptionBytesHeld&) = delete;
-    void Keep() { kept_ = true; }
-
-  private:
-    std::array<uint8_t, kOptionBytesSize> before_;
-    bool kept_ = false;
 };
 
 // Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
@@ -210,12 +218,10 @@ void ApplyStagedFile(const TStagedFile& staged, bool erased) {
     TargetImages.ImageLoaded = 1;
 }
 
-// Steps shared by the open and load-more commands: busy and chip checks, dialog, the load offset
-// of a raw binary. Returns the chosen file, empty when the command ends there.
+// Steps shared by the open and load-more commands: busy and chip checks, dialog. Returns
+// the chosen file, empty when the command ends there.
 QString ChooseObjectFile(TFileDialog& dialog) {
-    if (RefusedWhileBusy() || !ChipChosen() || !dialog.Execute() ||
-        !TakeLoadOffset(dialog.FileName))
-        return QString();
+    if (RefusedWhileBusy() || !ChipChosen() || !dialog.Execute()) return QString();
     return dialog.FileName;
 }
 
@@ -236,7 +242,7 @@ bool RunSaveDialog(TFileDialog& dialog, bool extByFilter) {
 }  // namespace
 
 bool TTavrinKVQxFRM::LoadObjectFile(const QString& FileName) {
-    return TakeLoadOffset(FileName) && LoadObjectFileAtOffset(FileName, false);
+    return LoadAtTakenOffset(*this, FileName, false);
 }
 
 bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromErased) {
@@ -245,7 +251,8 @@ bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromEr
         return false;
     }
     TStagedFile staged(FromErased);
-    TOptionBytesHeld optionBytes;
+    // Records in a file's option-byte window go straight into the option bytes.
+    THeldForLoad optionBytes(TargetImages.OptionBytes);
     if (!ReadObjectFile(FileName, staged)) return false;
     optionBytes.Keep();
     ApplyStagedFile(staged, FromErased);
@@ -299,7 +306,7 @@ void TTavrinKVQxFRM::SaveImageToFile() {
 
 void TTavrinKVQxFRM::FileOpenBtnClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
-    if (file.isEmpty() || !LoadObjectFileAtOffset(file, true)) return;
+    if (file.isEmpty() || !LoadAtTakenOffset(*this, file, true)) return;
     ProductEdit->setText(QFileInfo(file).fileName());
     SetStatusPanel(2, file);
 }
@@ -308,7 +315,7 @@ void TTavrinKVQxFRM::SpdBtnLoadMoreClick() {
     const QString file = ChooseObjectFile(OpenDialog1);
     if (file.isEmpty()) return;
     // Nothing loaded since the chip choice: merge into an erased image, as an open does.
-    LoadObjectFileAtOffset(file, !TargetImages.ImageLoaded);
+    LoadAtTakenOffset(*this, file, !TargetImages.ImageLoaded);
 }
 
 void TTavrinKVQxFRM::FileSaveBtnClick() {

@@ -94,8 +94,10 @@ void TTavrinKVQxFRM::SavetoProjectFile1Click() {
     ProductionSettings.SerialViewFlags =
         static_cast<uint8_t>((ChkBoxSNDP->isChecked() ? kViewDecimal : 0) |
                              (SNOrderChk->isChecked() ? kViewBigEndian : 0));
-    CalcOptSum();
     CollectCtrlSettings();
+    // Over the option bytes as the collection left them: the header's sum is then the one
+    // the configuration record stores with them.
+    CalcOptSum();
     SaveProjectFile(WithProjectExtension(SaveDialogPrj.FileName), ChipParams.ProgTypeCode);
 }
 

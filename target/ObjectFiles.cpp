@@ -106,12 +106,17 @@ void Widen(uint32_t first, uint32_t last, uint32_t& lowest, uint32_t& highest) {
     highest = std::max(highest, last);
 }
 
-QByteArray ReadWholeFile(const QString& fileName) {
-    QFile file(fileName);
+// Opens the file for reading, or raises EInOutError with its name and the reason.
+void OpenToRead(QFile& file) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw EInOutError(
-            QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+            QStringLiteral("Cannot open file \"%1\": %2").arg(file.fileName(), file.errorString()));
     }
+}
+
+QByteArray ReadWholeFile(const QString& fileName) {
+    QFile file(fileName);
+    OpenToRead(file);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         throw EInOutError(
@@ -438,12 +443,9 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 namespace {
 
-void ReadBinInto(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
+// Reads the opened file into Buf, as ReadBinFile describes.
+void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
                  uint64_t Cap) {
-    LastIdx = -1;
-    if (Sum) *Sum = 0;
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
     const qint64 size = std::min<qint64>(
         {file.size(), qint64(std::min<uint64_t>(Cap, INT64_MAX)), qint64(Buf.size())});
     LastIdx = static_cast<int32_t>(size - 1);
@@ -461,12 +463,17 @@ void ReadBinInto(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastI
 }  // namespace
 
 void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx) {
-    ReadBinInto(FileName, Buf, LastIdx, nullptr, kBinReadCap);
+    LastIdx = -1;
+    QFile file(FileName);
+    if (file.open(QIODevice::ReadOnly)) ReadBinInto(file, Buf, LastIdx, nullptr, kBinReadCap);
 }
 
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
                     uint32_t& Sum, uint64_t Cap) {
-    ReadBinInto(FileName, Buf, LastIdx, &Sum, Cap);
+    QFile file(FileName);
+    OpenToRead(file);
+    Sum = 0;
+    ReadBinInto(file, Buf, LastIdx, &Sum, Cap);
 }
 
 void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t StartIdx,

@@ -100,9 +100,11 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 // Raw binary. Fills Buf[0..n-1] with the first n bytes of the file, n being the file size
 // capped at 1 MiB and at the size of Buf, and sets LastIdx := n - 1. A file that cannot
-// be opened reads nothing (LastIdx -1, Sum 0) and is not reported.
+// be opened reads nothing (LastIdx -1) and is not reported.
 void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
-// Cap: the most bytes read; the object-file loader reads as far as the chip reaches.
+// The same for an object file, with the byte sum: a file that cannot be opened raises
+// EInOutError, as the record readers do. Cap: the most bytes read; the object-file loader
+// reads as far as the chip reaches.
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
                     uint32_t& Sum, uint64_t Cap = kBinReadCap);
 // Writes Buf[StartIdx..EndIdx] (nothing when EndIdx < StartIdx), cut at the end of Buf.

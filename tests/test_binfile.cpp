@@ -2,6 +2,8 @@
 // cannot be opened, and the writer's index rules.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <numeric>
 
 #include "ObjFileTestUtil.h"
@@ -70,14 +72,30 @@ TEST_F(BinFileTest, LongerThanTheDestinationIsCut) {
     EXPECT_EQ(sum, std::accumulate(p.begin(), p.begin() + 256, 0u));
 }
 
-TEST_F(BinFileTest, MissingFileReadsNothing) {
-    Bytes dest(64, 0xEE);
-    int32_t last = 5;
-    uint32_t sum = 5;
-    ReadBinFileSum(Path("none.bin"), dest, last, sum);
-    EXPECT_EQ(last, -1);
-    EXPECT_EQ(sum, 0u);
-    EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xEE), 64);
+// A file that cannot be opened: the plain reader reads nothing and says nothing, as its
+// option-byte, OTP and firmware callers want; the object-file reader raises the error
+// that the record readers raise.
+TEST_F(BinFileTest, FileThatCannotBeOpened) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bin")));
+    ASSERT_TRUE(QFile::link(Path("gone"), Path("dangling.bin")));
+    for (const char* name : {"none.bin", "folder.bin", "dangling.bin"}) {
+        SCOPED_TRACE(name);
+        Bytes dest(64, 0xEE);
+        int32_t last = 5;
+        ReadBinFile(Path(name), dest, last);
+        EXPECT_EQ(last, -1);
+        EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xEE), 64);
+        uint32_t sum = 5;
+        try {
+            ReadBinFileSum(Path(name), dest, last, sum);
+            ADD_FAILURE() << "no error raised";
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("Cannot open file \"%1\": ").arg(Path(name))))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xEE), 64);
+    }
 }
 
 TEST_F(BinFileTest, WriteIndexRules) {

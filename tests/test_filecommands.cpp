@@ -1,6 +1,7 @@
 // The file commands of the main window: chip check, dialogs, clearing, the load line,
 // merging with load more, ProductEdit and the status panel, and the saves.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,7 +210,8 @@ struct TLoadState {
 // A load that does not complete changes nothing: the offset dialog refuses the entry or
 // is closed without OK, Abort is chosen at a faulty record (records in the option-byte
 // window before it included), no reader takes the extension (a box names those read), or
-// the file cannot be read. The images, ranges, checksums, views, ProductEdit, the status
+// the file cannot be opened or read (a raw file too, after its offset was given). The
+// images, ranges (the load offset included), checksums, views, ProductEdit, the status
 // panel and the log stay as they were, but for the record error's own line; so for open
 // and load more, after an open and as the first load after the chip choice.
 TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
@@ -233,6 +235,11 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
         };
     };
     const std::function<void(QDialog&)> closeOffset = [](QDialog& d) { d.reject(); };
+    // Raw binaries that cannot be opened, whoever runs the test.
+    const QString folderBin = Path(QStringLiteral("folder.bin"));
+    ASSERT_TRUE(QDir().mkdir(folderBin));
+    const QString danglingBin = Path(QStringLiteral("dangling.bin"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("gone.bin")), danglingBin));
     struct Case {
         const char* what;
         QString file;
@@ -251,6 +258,8 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
         {"extension .s28", WriteHex(QStringLiteral("a.s28"), 0, {9}), nullptr, "Warning", nullptr},
         {"no extension", WriteHex(QStringLiteral("noext"), 0, {9}), nullptr, "Warning", nullptr},
         {"unreadable file", Path(QStringLiteral("gone.hex")), nullptr, "Error", nullptr},
+        {"raw file that is a folder", folderBin, typeOffset("0x100"), "Error", nullptr},
+        {"raw file behind a dangling link", danglingBin, typeOffset("0x100"), "Error", nullptr},
     };
     const auto take = [this] {
         return TLoadState{{TargetImages.FlashImage.begin(), TargetImages.FlashImage.end()},

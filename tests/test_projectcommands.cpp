@@ -22,6 +22,7 @@
 #include "support/MainFixture.h"
 #include "target/ConfigRecord.h"
 #include "target/ObjectFiles.h"
+#include "target/OptionBytes.h"
 #include "target/ProjectFile.h"
 #include "target/SharedRecords.h"
 
@@ -281,6 +282,55 @@ TEST_F(PrjCommandsTest, LoadingTheProjectOfTheChipShownRunsTheChipReaction) {
     EXPECT_EQ(form->RadioGpVolt->ItemIndex(), 1);
     EXPECT_EQ(voltageChanges, 2);
     EXPECT_EQ(TargetImages.ImageLoaded, 1);
+}
+
+// A protection level chosen, then an option-byte file loaded: the save writes the level's
+// markers over the file's bytes, and both the header and the configuration record carry
+// the sum of the option bytes as the record stores them. The project loads again with it.
+TEST_F(PrjCommandsTest, SavedOptionByteSumIsThatOfTheStoredOptionBytes) {
+    ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32F460PETB")),
+                       QStringLiteral("HC32F460PETB"));
+    OpenObjectFile(QStringLiteral("fw.hex"));
+    const QString optionFile = folder() + QStringLiteral("opt.bin");
+    QByteArray optionBytes(128, 0);
+    for (int i = 0; i < 128; ++i) optionBytes[i] = char(Pattern(uint32_t(i) + 7));
+    ASSERT_TRUE(WriteFile(optionFile, optionBytes));
+    const QByteArray markers[] = {QByteArray(), QByteArray("\x11\x11\x5A\x5A"),
+                                  QByteArray("\x22\x22\x5A\x5A")};
+    for (const int level : {1, 2, 0}) {
+        SCOPED_TRACE(level);
+        dialogs.forms.push_back([level](QDialog&) {
+            HC32xOptSetFrm->RadioGroupROP->SetItemIndex(level);
+            HC32xOptSetFrm->ChkBoxEnCryp->setChecked(false);
+            HC32xOptSetFrm->BitBtnOK->click();
+        });
+        form->ButtonOpt->click();
+        dialogs.ChooseFile(optionFile);
+        form->LoadOptionByteFile1->trigger();
+        ASSERT_TRUE(dialogs.forms.empty());
+        const QString name = QStringLiteral("level%1.tvj").arg(level);
+        SaveAs(name);
+
+        const QByteArray b = ReadFile(folder() + name);
+        const std::vector<uint8_t> record = DecodeSection(b, Layout{0, 0}.CfgSalt(), 512, false);
+        const uint8_t* stored = &record[kCfgOptionBytes];
+        const QByteArray& marker = markers[level];
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char*>(stored) + (level == 2 ? 4 : 0), marker.size()),
+            marker);
+        uint16_t sum = stored[0];
+        for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + stored[i]);
+        const uint8_t* block = &record[kCfgCtrlBlock];
+        EXPECT_EQ(block[58] | block[59] << 8, sum);  // the record's OptSum, OptSumInv
+        EXPECT_EQ(block[56] | block[57] << 8, sum ^ 0xFFFF);
+        EXPECT_EQ(U32(b, 322), sum);  // the header's OptSum, OptSumInv
+        EXPECT_EQ(U32(b, 326), uint32_t(sum ^ 0xFFFF));
+
+        ImageChecksums.OptSum = 0;
+        Load(name);
+        EXPECT_EQ(ImageChecksums.OptSum, sum);
+        EXPECT_TRUE(std::equal(stored, stored + 128, TargetImages.OptionBytes.begin()));
+    }
 }
 
 TEST_F(PrjCommandsTest, SaveRefusals) {

@@ -35,6 +35,11 @@ Bytes OptionBytes(int from, int to) {
 Bytes Filled(int count, uint8_t value) {
     return Bytes(count, value);
 }
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 // A recognisable option-byte image: byte i = i XOR 0xA5.
 void PatternOptionBytes() {
@@ -84,6 +89,16 @@ class ProtectionTest : public MainFixture {
         });
         form->ButtonOpt->click();
     }
+
+    // An Intel HEX file of these records in the test's folder.
+    QString HexFile(const char* name, std::initializer_list<std::string> records) const {
+        const QString path = folder() + QString::fromLatin1(name);
+        WriteFileBytes(path, TextLines(records));
+        return path;
+    }
+
+    // The log lines that speak of protection.
+    QStringList ProtectionLines() const { return LogTexts().filter(QStringLiteral("保护")); }
 
   private:
     QTemporaryDir settingsDir_;
@@ -505,27 +520,13 @@ TEST_F(ProtectionTest, ImageWordsAfterTheDialogsChoice) {
 // there keeps the protection in force, its option bytes and flags, and says nothing of it.
 TEST_F(ProtectionTest, LoadMoreTakesWordsOnlyFromAFileThatPutsThemThere) {
     StartUp();
-    const QTemporaryDir dir;
-    const auto hexFile = [&dir](const char* name, std::initializer_list<std::string> lines) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const std::string& l : lines) f.write(QByteArray::fromStdString(l) + "\r\n");
-        return path;
-    };
-    const auto cat = [](std::initializer_list<Bytes> parts) {
-        Bytes all;
-        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     const Bytes ff = Filled(4, 0xFF);
-    const QString opened = hexFile("opened.hex", {HexRecord(0, 0x410, cat({kLevel1, ff, ff, ff}))});
-    const QString raw = dir.filePath(QStringLiteral("words.bin"));
+    const QString opened = HexFile("opened.hex", {HexRecord(0, 0x410, Cat({kLevel1, ff, ff, ff}))});
+    const QString raw = folder() + QStringLiteral("words.bin");
     {
-        QFile f(raw);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const Bytes b = cat({Filled(16, 0x12), ff, kLevel2, ff, ff});  // 0x400..0x41F at 0x400
-        f.write(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        const Bytes b = Cat({Filled(16, 0x12), ff, kLevel2, ff, ff});  // 0x400..0x41F at 0x400
+        WriteFileBytes(raw,
+                       QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
     }
     struct Case {
         const char* what;
@@ -534,18 +535,18 @@ TEST_F(ProtectionTest, LoadMoreTakesWordsOnlyFromAFileThatPutsThemThere) {
         int protect;         // -1: the protection of the opened file stays
         const char* log;     // the protection named in the log
     } cases[] = {
-        {"data at 0x8000", hexFile("far.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4})}), nullptr, -1,
+        {"data at 0x8000", HexFile("far.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4})}), nullptr, -1,
          nullptr},
         {"data around the words",
-         hexFile("around.hex",
+         HexFile("around.hex",
                  {HexRecord(0, 0x400, Filled(16, 0x12)), HexRecord(0, 0x420, Filled(16, 0x34))}),
          nullptr, -1, nullptr},
         {"a raw file after the words", raw, "0x420", -1, nullptr},
-        {"level 2 words of its own", hexFile("l2.hex", {HexRecord(0, 0x410, cat({ff, kLevel2}))}),
+        {"level 2 words of its own", HexFile("l2.hex", {HexRecord(0, 0x410, Cat({ff, kLevel2}))}),
          nullptr, 2, "二级读保护"},
-        {"erased words of its own", hexFile("ff.hex", {HexRecord(0, 0x410, Filled(16, 0xFF))}),
+        {"erased words of its own", HexFile("ff.hex", {HexRecord(0, 0x410, Filled(16, 0xFF))}),
          nullptr, 0, "未保护"},
-        {"the encryption word only", hexFile("enc.hex", {HexRecord(0, 0x418, kEncrypt)}), nullptr,
+        {"the encryption word only", HexFile("enc.hex", {HexRecord(0, 0x418, kEncrypt)}), nullptr,
          0x80, "未保护，启用数据加密功能"},
         {"a raw file over the words", raw, "0x400", 2, "二级读保护"},
     };
@@ -567,7 +568,7 @@ TEST_F(ProtectionTest, LoadMoreTakesWordsOnlyFromAFileThatPutsThemThere) {
         }
         form->SpdBtnLoadMore->click();
         ASSERT_TRUE(dialogs.forms.empty());
-        const QStringList said = LogTexts().filter(QStringLiteral("保护字"));
+        const QStringList said = ProtectionLines();
         EXPECT_EQ(
             Bytes(TargetImages.FlashImage.begin() + 0x410, TargetImages.FlashImage.begin() + 0x420),
             Filled(16, 0xFF));
@@ -586,5 +587,49 @@ TEST_F(ProtectionTest, LoadMoreTakesWordsOnlyFromAFileThatPutsThemThere) {
         const int level = c.protect < 0 ? 1 : c.protect & 3;
         EXPECT_EQ(OptionBytes(0, 4), level == 1 ? kLevel1 : ff);
         EXPECT_EQ(OptionBytes(4, 8), level == 2 ? kLevel2 : ff);
+    }
+}
+
+// An open, too, takes the words only from a file that puts data at 0x410 to 0x41F: the
+// words of a file replace the protection settings, a file without words leaves them as an
+// earlier file (or the protection dialog) set them, and says nothing of protection. Words
+// of no protection, all 0xFF, are words all the same.
+TEST_F(ProtectionTest, OpenTakesWordsOnlyFromAFileThatPutsThemThere) {
+    StartUp();
+    ChooseF460();
+    const Bytes ff = Filled(4, 0xFF);
+    struct Step {
+        const char* what;
+        QString file;
+        int protect;      // the protection in force after the open
+        const char* log;  // the protection named in the log; none: nothing said of it
+    } steps[] = {
+        {"level-1 words", HexFile("a.hex", {HexRecord(0, 0x410, Cat({kLevel1, ff, ff, ff}))}), 1,
+         "一级读保护"},
+        {"no words", HexFile("b.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4})}), 1, nullptr},
+        {"erased words", HexFile("c.hex", {HexRecord(0, 0x410, Filled(16, 0xFF))}), 0, "未保护"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::array<uint8_t, kOptionBytesSize> options = TargetImages.OptionBytes;
+        const uint8_t flags2 = CtrlSettings.CtrlFlags2;
+        form->InfoMemo->ClearLines();
+        dialogs.ChooseFile(s.file);
+        form->SpdBtnOpen->click();
+        ASSERT_EQ(TargetImages.ImageLoaded, 1);
+        EXPECT_EQ(CtrlSettings.ProtectFlags, s.protect);
+        const QStringList said = ProtectionLines();
+        if (s.log) {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains(QStringLiteral("：%1；").arg(QString::fromUtf8(s.log))))
+                << said[0].toStdString();
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(CtrlSettings.CtrlFlags2, flags2);
+            EXPECT_TRUE(TargetImages.OptionBytes == options);
+        }
+        // What the next command writes: the marker of the level in force.
+        form->CollectCtrlSettings();
+        EXPECT_EQ(OptionBytes(0, 4), s.protect == 1 ? kLevel1 : ff);
     }
 }
