@@ -64,7 +64,11 @@ void LoadFirmwareFile(const QString& FileName) {
     KeyArea.fill(0);
     uint32_t sum = 0;
     int32_t lastIdx = -1;
-    ReadBinFile(FileName, fw.FwFileBuf, lastIdx);
+    // A file not read whole is never good: its missing bytes would be sent as firmware.
+    if (!ReadBinFile(FileName, fw.FwFileBuf, lastIdx)) {
+        fw.FirmwareFileOk = 0;
+        return;
+    }
 
     std::string tag;
     ReadMaskedText(buf + kFwTagOffset, sum, static_cast<uint8_t>(kFwTag.size()), FwTagMask, tag);

@@ -443,7 +443,10 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 namespace {
 
-// Reads the opened file into Buf, as ReadBinFile describes.
+// Reads the opened file into Buf, as ReadBinFile describes. A read that gives fewer bytes
+// than the file's size promised (an I/O error, a file cut short while it is read, a
+// kernel file whose size says more than it holds) raises EInOutError: the bytes before it
+// stay in Buf.
 void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
                  uint64_t Cap) {
     const qint64 size = std::min<qint64>(
@@ -452,7 +455,16 @@ void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t
     for (qint64 pos = 0; pos < size;) {
         const qint64 want = std::min<qint64>(size - pos, kBinChunk);
         uint8_t* at = Buf.data() + pos;
-        if (file.read(reinterpret_cast<char*>(at), want) != want) break;
+        const qint64 got = file.read(reinterpret_cast<char*>(at), want);
+        if (got != want) {
+            const qint64 read = pos + std::max<qint64>(got, 0);
+            const QString reason =
+                file.error() != QFileDevice::NoError
+                    ? file.errorString()
+                    : QStringLiteral("only %1 of its %2 bytes could be read").arg(read).arg(size);
+            throw EInOutError(
+                QStringLiteral("Cannot read file \"%1\": %2").arg(file.fileName(), reason));
+        }
         if (Sum) {
             for (qint64 i = 0; i < want; ++i) *Sum += at[i];
         }
@@ -462,10 +474,16 @@ void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t
 
 }  // namespace
 
-void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx) {
+bool ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx) {
     LastIdx = -1;
     QFile file(FileName);
-    if (file.open(QIODevice::ReadOnly)) ReadBinInto(file, Buf, LastIdx, nullptr, kBinReadCap);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    try {
+        ReadBinInto(file, Buf, LastIdx, nullptr, kBinReadCap);
+    } catch (const EInOutError&) {
+        return false;
+    }
+    return true;
 }
 
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,

@@ -99,12 +99,14 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
                   uint32_t StartAddr, uint32_t EndAddr);
 
 // Raw binary. Fills Buf[0..n-1] with the first n bytes of the file, n being the file size
-// capped at 1 MiB and at the size of Buf, and sets LastIdx := n - 1. A file that cannot
-// be opened reads nothing (LastIdx -1) and is not reported.
-void ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
-// The same for an object file, with the byte sum: a file that cannot be opened raises
-// EInOutError, as the record readers do. Cap: the most bytes read; the object-file loader
-// reads as far as the chip reaches.
+// capped at 1 MiB and at the size of Buf, and sets LastIdx := n - 1. True when all n bytes
+// were read; false, without a message, when the file cannot be opened (nothing read,
+// LastIdx -1) or a read stopped before the n bytes (what came before stays in Buf).
+bool ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
+// The same for an object file, with the byte sum: a file that cannot be opened, or whose
+// read stops before its n bytes, raises EInOutError with the file's name and the reason,
+// as the record readers do. Cap: the most bytes read; the object-file loader reads as far
+// as the chip reaches.
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
                     uint32_t& Sum, uint64_t Cap = kBinReadCap);
 // Writes Buf[StartIdx..EndIdx] (nothing when EndIdx < StartIdx), cut at the end of Buf.

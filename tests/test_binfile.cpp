@@ -42,7 +42,7 @@ TEST_F(BinFileTest, ReadSizes) {
         EXPECT_EQ(sum, std::accumulate(file.begin(), file.begin() + n, 0u));
         // Without the sum the same bytes arrive.
         Bytes again(0x200000, 0xEE);
-        ReadBinFile(Path("f.bin"), again, last);
+        EXPECT_TRUE(ReadBinFile(Path("f.bin"), again, last));
         EXPECT_EQ(again, dest);
         EXPECT_EQ(last, c.lastIdx);
     }
@@ -82,7 +82,7 @@ TEST_F(BinFileTest, FileThatCannotBeOpened) {
         SCOPED_TRACE(name);
         Bytes dest(64, 0xEE);
         int32_t last = 5;
-        ReadBinFile(Path(name), dest, last);
+        EXPECT_FALSE(ReadBinFile(Path(name), dest, last));
         EXPECT_EQ(last, -1);
         EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xEE), 64);
         uint32_t sum = 5;
@@ -130,3 +130,27 @@ TEST_F(BinFileTest, WriteReplacesAnOldFileAndReportsFailures) {
 }
 
 }  // namespace
+
+// A file whose read gives fewer bytes than its size says: a kernel file whose size is a
+// page while it holds a few bytes stands in for an I/O error or a file cut short. Neither
+// reader takes it as whole.
+TEST_F(BinFileTest, ReadThatStopsBeforeTheSize) {
+    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile probe(kernelFile);
+    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) {
+        GTEST_SKIP() << "no kernel file that reads short here";
+    }
+    ASSERT_TRUE(QFile::link(kernelFile, Path("short.bin")));
+    Bytes dest(0x2000, 0xEE);
+    int32_t last = 5;
+    EXPECT_FALSE(ReadBinFile(Path("short.bin"), dest, last));
+    uint32_t sum = 5;
+    try {
+        ReadBinFileSum(Path("short.bin"), dest, last, sum);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Cannot read file \"%1\": ").arg(Path("short.bin"))))
+            << e.Message().toStdString();
+    }
+}
