@@ -54,6 +54,13 @@ bool FwEndAddrUsable(uint16_t end) {
     return end > kFwBaseAddr && end <= kFwMaxEndAddr;
 }
 
+// The programmer took the block: it answered with a success code. An answer whose check
+// word is wrong counts as taken too, since the programmers' loaders may answer so; every
+// other code is the programmer refusing the block.
+bool BlockTaken(uint8_t code) {
+    return code == ResOk || code == ResAck || code == ResBadCheck;
+}
+
 }  // namespace
 
 void LoadFirmwareFile(const QString& FileName) {
@@ -143,9 +150,15 @@ bool SendFirmwareBlock(uint16_t Addr, uint8_t Slot) {
     return FinishPacket(kFwBlockPayload, Slot);
 }
 
-void HandleFirmwareBlockAnswer(uint8_t, uint8_t Slot) {
+void HandleFirmwareBlockAnswer(uint8_t Code, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
+    if (!BlockTaken(Code)) {
+        // A refused block leaves broken firmware: no reset, and the failed end of the
+        // upgrade forgets the programmer.
+        ShowResult(Code, Slot);
+        return;
+    }
     if (UpgradeLoad[Slot] != LoadCount && FirmwareFile.FirmwareFileOk == 0) {
         // The buffer was loaded again meanwhile and holds no good image now.
         AddSlotInfo(QStringLiteral("Firmware file %1 is not good any more!")

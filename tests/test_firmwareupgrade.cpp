@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -185,8 +186,9 @@ void ExpectBlock(const Bytes& p, int j, uint8_t count, const Bytes& image) {
     EXPECT_TRUE(Bytes(p.begin() + 8, p.begin() + 2056) == expected) << "payload of block " << j;
 }
 
-// Blocks go from 0x2000 while below the end address, one per answer whatever its code;
-// the reset follows the last answer and the slot ends identified and idle. The block count
+// Blocks go from 0x2000 while below the end address, one per answer that takes the block
+// (a success code, or an answer whose check word is wrong); the reset follows the last
+// answer and the slot ends identified and idle. The block count
 // is the distance from the base in whole blocks, plus one; packets carry its low byte.
 TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
     const struct {
@@ -194,7 +196,7 @@ TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
         int blocks;
         uint16_t count;
     } cases[] = {{0x6000, 16, 17}, {0x2001, 1, 1}, {0x2400, 1, 2}, {0x2401, 2, 2}};
-    const uint8_t codes[] = {ResOk, ResBadCheck, ResCmdError};
+    const uint8_t codes[] = {ResOk, ResBadCheck, ResAck};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
         form->SPComms[1]->ClosePort();
@@ -255,6 +257,44 @@ TEST_F(UpgradeTest, MaskPairsOfTheFirstBlocks) {
         HandleFirmwareBlockAnswer(ResOk, 0);
     }
     EXPECT_TRUE(IsReset(line.WaitFrames(5).back()));
+}
+
+// Any other code refuses the block: the upgrade ends there with the result's message and
+// forgets the half-flashed programmer, with no further block and no reset.
+TEST_F(UpgradeTest, RefusedBlockEndsTheUpgrade) {
+    const struct {
+        uint8_t code;
+        const char* message;
+    } cases[] = {{ResFlashError, "Flash Memory错误！"},
+                 {ResCmdError, "命令执行错误！"},
+                 {ResWriteProtected, "芯片已被写保护！"},
+                 {0x15, "操作失败！错误代码: 021(0x15)！"},
+                 {ResBadFrame, "数据包错误！"}};  // an answer too short to hold a code
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        form->SPComms[1]->ClosePort();
+        lines[1].reset();
+        TPtyLine& line = Line(1);
+        LoadGood(Pattern(0x8000, c.code), 0x6000);
+        StartFirmwareUpgrade(1);
+        ASSERT_EQ(line.WaitFrames(1).size(), 1u);
+        HandleFirmwareBlockAnswer(ResOk, 1);
+        ASSERT_EQ(line.WaitFrames(2).size(), 2u);
+        form->InfoMemo->ClearLines();
+
+        HandleFirmwareBlockAnswer(c.code, 1);
+        const TSlotState& s = SlotState[1];
+        EXPECT_EQ(s.SlotBusy, 0);
+        EXPECT_EQ(s.SlotConnected, 0);
+        EXPECT_NE(s.SlotOperation, opUpgrade);
+        EXPECT_EQ(form->Gauges[1]->ForeColor(), QColor(Qt::red));
+        EXPECT_EQ(form->Gauges[1]->Progress(), form->Gauges[1]->MaxValue());
+        EXPECT_EQ(LogTexts(), (QStringList{QStringLiteral("C2: ") + QString::fromUtf8(c.message),
+                                           QStringLiteral("C2: Firmware Upgrade Failed! "
+                                                          "Programmer 2 (%1) dropped.")
+                                               .arg(line.Path())}));
+        EXPECT_EQ(line.WaitFrames(3, 200).size(), 2u) << "neither a block nor the reset";
+    }
 }
 
 // A load during an upgrade that leaves no good image in the buffer ends the upgrade
@@ -489,6 +529,56 @@ TEST_F(UpgradeTest, ProgrammerFallingSilentIsForgottenUntilFoundAgain) {
     EXPECT_TRUE(LogHas(QStringLiteral("C2: 找到设备 ：Tavrin410KVQ V1.20!")));
     EXPECT_EQ(SlotState[1].SlotOperation, opIdentified);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A menu upgrade on two simulated programmers: programmer 2 refuses the second block, and
+// programmer 1 answers the third block with a wrong check word. Programmer 2 gets no
+// further block and no reset and is forgotten, so the next command passes it over;
+// programmer 1 goes on to the end and is reset.
+TEST_F(UpgradeTest, RefusedBlockFailsThatProgrammerOnly) {
+    TKvqSim sim(2);
+    ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
+    PutFile("V1.20", Pattern(0x8000, 7), 0x6000);  // the programmers' own version
+    StartUp();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotConnected && SlotState[1].SlotConnected; }))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
+    TSimPort* good = sim.Port(0);
+    TSimPort* refusing = sim.Port(1);
+    good->SetBadCheckOnAnswer(3);
+    refusing->SetResultFor({CmdFirmwareBlock, 0x2400}, ResFlashError);
+    form->InfoMemo->ClearLines();
+
+    form->DoFirmwareUpgrade1->trigger();
+    ASSERT_TRUE(WaitFor([] { return !SlotState[0].SlotBusy && !SlotState[1].SlotBusy; }, 20000))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return good->Store().ResetCount == 1; }));
+    ProcessEvents(100);
+
+    EXPECT_EQ(good->Store().FirmwareBlocks, 16);
+    EXPECT_EQ(SlotState[0].SlotConnected, 1);
+    EXPECT_EQ(form->Gauge1->ForeColor(), QColor(Qt::blue));
+    // The identify request, the block taken and the block refused.
+    EXPECT_EQ(refusing->PacketsReceived(), 3);
+    const QByteArray last = refusing->LastPacket();
+    EXPECT_EQ(Word(Bytes(last.begin(), last.end()), 1), 0x2400);
+    EXPECT_EQ(refusing->Store().ResetCount, 0);
+    EXPECT_EQ(SlotState[1].SlotConnected, 0);
+    EXPECT_EQ(form->Gauge2->ForeColor(), QColor(Qt::red));
+    const QStringList expected{
+        QStringLiteral("C1: 开始升级编程器固件......"),
+        QStringLiteral("C2: 开始升级编程器固件......"), QStringLiteral("C2: Flash Memory错误！"),
+        QStringLiteral("C2: Firmware Upgrade Failed! Programmer 2 (%1) dropped.")
+            .arg(refusing->DevicePath()),
+        QStringLiteral("C1: Firmware Upgrade Completed!")};
+    EXPECT_EQ(LogTexts(), expected);
+
+    ChipParams.ChipSelected = 1;
+    form->InfoMemo->ClearLines();
+    form->SpdBtnBlankChkClick();
+    EXPECT_TRUE(LogHas(QStringLiteral("芯片1 ：芯片查空......")));
+    EXPECT_FALSE(LogHas(QStringLiteral("芯片2 ：芯片查空......")));
+    EXPECT_EQ(SlotState[0].SlotBusy, 1);
+    EXPECT_EQ(SlotState[1].SlotBusy, 0);
 }
 
 // A simulated programmer with an older firmware is found at start-up, upgraded block by

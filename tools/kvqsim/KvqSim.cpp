@@ -198,7 +198,9 @@ void TSimPort::HandleFrame(const QByteArray& frame) {
 
 bool TSimPort::Matches(const TSimCommand& c, const uint8_t* p) const {
     if (c.Cmd != p[0]) return false;
-    return c.Sub < 0 || p[0] != CmdChipOp || Get16(p + 1) == c.Sub;
+    // The parameter word: a chip operation's sub-code, a firmware block's address.
+    const bool byWord = p[0] == CmdChipOp || p[0] == CmdFirmwareBlock;
+    return c.Sub < 0 || !byWord || Get16(p + 1) == c.Sub;
 }
 
 void TSimPort::HandlePacket(const uint8_t* p, uint16_t n) {

@@ -59,7 +59,8 @@ struct TSimStore {
     std::vector<uint8_t> Firmware;
 };
 
-// A command, with the sub-code for 0x93; Sub < 0 matches every sub-code.
+// A command, with the sub-code for 0x93 or the address of one firmware block for 0xB7;
+// Sub < 0 matches every packet of the command.
 struct TSimCommand {
     uint8_t Cmd = 0;
     int Sub = -1;

@@ -32,7 +32,8 @@ const char* const kUsage =
     "  --protected CODE     protected chip (0x10 or 0x13) until erased\n"
     "  --readback-diff ADDR read-back data differ at this chip address\n"
     "  --hangup-after N     hang up at the first packet after answer N\n"
-    "Numbers are decimal or hexadecimal after 0x.\n";
+    "Numbers are decimal or hexadecimal after 0x. SUB is a sub-code of 0x93, or the\n"
+    "address of one firmware block of 0xB7 (--result 0xB7:0x2400=0x2C).\n";
 
 struct TUsageError {
     QString text;
