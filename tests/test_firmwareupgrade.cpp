@@ -581,6 +581,47 @@ TEST_F(UpgradeTest, RefusedBlockFailsThatProgrammerOnly) {
     EXPECT_EQ(SlotState[1].SlotBusy, 0);
 }
 
+// A firmware file that reads short (its size promises more than its read gives) is not
+// good: start-up says nothing and upgrades no programmer, even one whose version sorts
+// below the one kept from an earlier load, and the menu command shows its box and sends
+// nothing.
+TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
+    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile probe(kernelFile);
+    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) {
+        GTEST_SKIP() << "no kernel file that reads short here";
+    }
+    ASSERT_TRUE(QFile::link(kernelFile, folder() + QLatin1String(kFwFileName)));
+    TKvqSim sim(2);
+    sim.Port(0)->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.21"));
+    sim.Port(1)->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.10"));
+    ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
+    const char kept[] = "V1.21";
+    std::copy(std::begin(kept), std::end(kept), FirmwareFile.FwVersion.begin());
+    FirmwareFile.FirmwareFileOk = 1;
+
+    StartUp();
+    ASSERT_TRUE(WaitFor([] { return SlotState[0].SlotConnected != 0; }))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(
+        WaitFor([&] { return LogHas(QStringLiteral("C2: 找到设备 ：Tavrin410KVQ V1.10!")); }));
+    ProcessEvents(100);
+    EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(SlotState[1].SlotConnected, 0) << "left unidentified, not upgraded";
+    EXPECT_FALSE(LogHas(QStringLiteral("C2: 开始升级编程器固件......")));
+
+    form->InfoMemo->ClearLines();
+    form->DoFirmwareUpgrade1->trigger();
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("No Device is Connected!")});
+    EXPECT_TRUE(LogTexts().isEmpty());
+    ProcessEvents(100);
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_NE(SlotState[s].SlotOperation, opUpgrade);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(sim.Port(p)->PacketsReceived(), 1) << "the identify request alone";
+    }
+}
+
 // A simulated programmer with an older firmware is found at start-up, upgraded block by
 // block, reset, and then found again with the file's version.
 TEST_F(UpgradeTest, OlderProgrammerUpgradedAtStartUp) {
