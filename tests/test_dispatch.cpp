@@ -407,11 +407,30 @@ TEST_F(DispatchTest, MismatchBoxHoldsTheTimeOutWhileItWaits) {
     }
 }
 
-TEST_F(DispatchTest, UpgradeAnswersGoToTheFirmwareUpgradeWhateverTheirCode) {
-    FirmwareFile.FwEndAddr = 0x2800;
-    Begin(0, opUpgrade, 500, 4);
-    SlotState[0].SlotBlockIndex = 0x2400;
-    Feed(0, Status(ResWrongChipType));
-    EXPECT_EQ(Sent(0).first, CmdResetProgrammer);
-    EXPECT_EQ(SlotTexts(0), QStringList{QStringLiteral("Firmware Upgrade Completed!")});
+// An answer during the upgrade goes to the firmware upgrade with its code: success codes,
+// data and a wrong check word take the block (here the last one, so the reset follows);
+// a failure code refuses it and ends the upgrade with its message, without the reset.
+TEST_F(DispatchTest, UpgradeAnswersGoToTheFirmwareUpgradeWithTheirCode) {
+    const struct {
+        const char* what;
+        Bytes answer;
+        bool taken;
+    } cases[] = {{"ok", Status(ResOk), true},
+                 {"ack", Status(ResAck), true},
+                 {"data", Packet(CmdFirmwareBlock, {1, 2, 3, 4}), true},
+                 {"wrong check word", Status(ResWrongChipType, true), true},
+                 {"failure code", Status(ResWrongChipType), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->InfoMemo->ClearLines();
+        FirmwareFile.FwEndAddr = 0x2800;
+        Begin(0, opUpgrade, 500, 4);
+        SlotState[0].SlotBlockIndex = 0x2400;
+        Feed(0, c.answer);
+        EXPECT_EQ(Sent(0).first == CmdResetProgrammer, c.taken);
+        EXPECT_EQ(SlotTexts(0), QStringList{c.taken ? QStringLiteral("Firmware Upgrade Completed!")
+                                                    : QStringLiteral("芯片类型不正确！")});
+        EXPECT_EQ(SlotState[0].SlotBusy, 0);
+        EXPECT_EQ(RedAndFull(form->Gauges[0]), !c.taken);
+    }
 }
