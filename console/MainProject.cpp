@@ -123,6 +123,7 @@ void TTavrinKVQxFRM::SpdBtnLdPrjClick() {
     ProductEdit->setText(ProjectInfo.ObjFileName);
     SetStatusPanel(2, ProjectInfo.ObjFileName);
     RestorePrjBuffers();
+    RestorePrjProtection();
     RefreshImageViews(true);
     ShowPrjSettings();
     TargetImages.ImageLoaded = 1;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/HexText.h"
 #include "platform/RadioGroup.h"
@@ -51,10 +52,12 @@ void PutOptionWord(int at, uint32_t word) {
     for (int i = 0; i < 4; ++i) TargetImages.OptionBytes[at + i] = uint8_t(word >> (8 * i));
 }
 
+uint32_t OptionWord(int at) {
+    return Get32(TargetImages.OptionBytes.data() + at);
+}
+
 uint32_t ImageWord(uint32_t at) {
-    const auto& image = TargetImages.FlashImage;
-    return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
-           uint32_t(image[at + 3]) << 24;
+    return Get32(TargetImages.FlashImage.data() + at);
 }
 
 int HexValue(QChar c) {
@@ -73,24 +76,29 @@ constexpr uint8_t kEncryptFlag = 0x80;  // ProtectFlags bit 7
 const QStringList kLevelNames = {QStringLiteral("未保护"), QStringLiteral("一级读保护"),
                                  QStringLiteral("二级读保护")};
 
-// Puts one protection into the marker words of the option bytes (erased before), into
-// ProtectFlags and into CtrlFlags2: the level's marker, and EncryptMarker when
-// encryption is off.
-void SetProtection(int level, bool encrypt) {
+// The level that two marker words give; level 1 wins over level 2.
+int MarkedLevel(uint32_t level1Word, uint32_t level2Word) {
+    if (level1Word == Level1Marker) return 1;
+    if (level2Word == Level2Marker) return 2;
+    return 0;
+}
+
+// Puts one protection into ProtectFlags and into CtrlFlags2 bits 4 and 5.
+void SetProtectFlags(int level, bool encrypt) {
     uint8_t& flags2 = CtrlSettings.CtrlFlags2;
     CtrlSettings.ProtectFlags = uint8_t(level | (encrypt ? kEncryptFlag : 0));
-    if (level == 0) {
-        flags2 &= ~kProtectOn;
-    } else {
-        flags2 |= kProtectOn;
+    flags2 = level == 0 ? uint8_t(flags2 & ~kProtectOn) : uint8_t(flags2 | kProtectOn);
+    flags2 = encrypt ? uint8_t(flags2 | kEncryptOn) : uint8_t(flags2 & ~kEncryptOn);
+}
+
+// Puts one protection into the flags and into the marker words of the option bytes
+// (erased before): the level's marker, and EncryptMarker when encryption is off.
+void SetProtection(int level, bool encrypt) {
+    SetProtectFlags(level, encrypt);
+    if (level != 0) {
         PutOptionWord(level == 1 ? kLevel1At : kLevel2At, level == 1 ? Level1Marker : Level2Marker);
     }
-    if (encrypt) {
-        flags2 |= kEncryptOn;
-    } else {
-        PutOptionWord(kEncryptAt, EncryptMarker);
-        flags2 &= ~kEncryptOn;
-    }
+    if (!encrypt) PutOptionWord(kEncryptAt, EncryptMarker);
 }
 
 }  // namespace
@@ -129,12 +137,7 @@ void ApplyProtectOption() {
 }
 
 void TakeProtectWordsFromImage() {
-    int level = 0;
-    if (ImageWord(kImageLevel1At) == Level1Marker) {
-        level = 1;
-    } else if (ImageWord(kImageLevel2At) == Level2Marker) {
-        level = 2;
-    }
+    const int level = MarkedLevel(ImageWord(kImageLevel1At), ImageWord(kImageLevel2At));
     const bool encrypt = ImageWord(kImageEncryptAt) == EncryptMarker;
     // The image's words replace the dialog's choice, markers and flags alike, so that
     // the option bytes never carry another protection than the one in force.
@@ -148,6 +151,17 @@ void TakeProtectWordsFromImage() {
         QStringLiteral("目标文件的保护字取代了保护配置的设置：%1%2；目标文件 %3 ~ %4 已置为0xFF.")
             .arg(kLevelNames[level], encrypt ? QStringLiteral("，启用数据加密功能") : QString(),
                  Hex0x(at + kImageLevel1At, 8), Hex0x(at + kImageWordsEnd - 1, 8)));
+}
+
+void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2) {
+    if (ChipParams.ChipSeriesCode != 0x30) return;
+    // The markers are what the programmers write, so they decide the level. A project
+    // that earlier versions saved after loading it carries ProtectFlags 0 (their chip
+    // change reset it) beside the marker, and its encryption in CtrlFlags2 bit 5 alone.
+    const int level = MarkedLevel(OptionWord(kLevel1At), OptionWord(kLevel2At));
+    const bool encrypt =
+        (SavedProtectFlags & kEncryptFlag) != 0 || (SavedCtrlFlags2 & kEncryptOn) != 0;
+    SetProtectFlags(level, encrypt);
 }
 
 void CalcOptSum() {

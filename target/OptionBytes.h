@@ -24,6 +24,11 @@ void ApplyProtectOption();
 // Reads the protection words out of an HC32F460 flash image. The object file loader calls
 // it only for a file that put data there.
 void TakeProtectWordsFromImage();
+// The protection request of a loaded project (series 0x30; other series keep their own
+// rules), once its option bytes are back: the level from their markers, encryption from
+// the record's ProtectFlags bit 7 or CtrlFlags2 bit 5, as the project saved them. Sets
+// ProtectFlags and CtrlFlags2 bits 4 and 5 to agree; the option bytes stay as they are.
+void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2);
 // OptSum and OptSumInv of the present option bytes.
 void CalcOptSum();
 

@@ -13,6 +13,7 @@
 #include "target/ConfigRecord.h"
 #include "target/InfoLog.h"
 #include "target/MainFormApi.h"
+#include "target/OptionBytes.h"
 #include "target/RandomGen.h"
 #include "target/SharedRecords.h"
 
@@ -546,4 +547,8 @@ void RestorePrjBuffers() {
                 TargetImages.OptionBytes.begin());
     const uint32_t n = std::min<uint32_t>(ChipParams.DataAreaSize, kDataAreaImageSize);
     std::copy_n(ProjectFileState.PrjOtpStage.begin(), n, TargetImages.DataAreaImage.begin());
+}
+
+void RestorePrjProtection() {
+    TakeProtectFromProject(Cfg8(Blk(61)), Cfg8(Blk(33)));
 }

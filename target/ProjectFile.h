@@ -70,3 +70,7 @@ const uint8_t* PrjOtpStageBytes();
 // option bytes and OTP data into their images.
 void UnpackCfgBlock();
 void RestorePrjBuffers();
+// The protection request of the project, after the chip change and RestorePrjBuffers:
+// taken from the restored option bytes and the record as saved (the chip change has reset
+// ProtectFlags since the unpack).
+void RestorePrjProtection();

@@ -417,6 +417,52 @@ TEST(ApplyProtectOption, Series40KeepsTheRequestButDropsTheBit) {
     EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x10, 0);
 }
 
+// A loaded project's protection (series 0x30): the level from the markers of its option
+// bytes, encryption from either of the record's two encryption bits; the option bytes and
+// the other bits of CtrlFlags2 stay. Other series keep what their own rules set.
+TEST(TakeProtectFromProject, MarkersGiveTheLevelTheRecordTheEncryption) {
+    struct Case {
+        const char* what;
+        uint8_t code;
+        std::vector<std::pair<int, Bytes>> markers;
+        uint8_t savedProtect;
+        uint8_t savedFlags2;
+        uint8_t protectAfter;
+        uint8_t flags2After;  // from 0x4B: bits 0, 1, 3 and 6 set, 4 clear, 5 clear
+    };
+    const Case cases[] = {
+        {"level-1 marker, ProtectFlags 0", 0x30, {{0, kLevel1}}, 0x00, 0x00, 0x01, 0x5B},
+        {"both markers", 0x30, {{0, kLevel1}, {4, kLevel2}}, 0x02, 0x00, 0x01, 0x5B},
+        {"level-2 marker, encryption in CtrlFlags2", 0x30, {{4, kLevel2}}, 0x00, 0x20, 0x82, 0x7B},
+        {"no marker, ProtectFlags 0x83", 0x30, {}, 0x83, 0x10, 0x80, 0x6B},
+        {"level-1 marker with the encryption marker",
+         0x30,
+         {{0, kLevel1}, {8, kEncrypt}},
+         0x01,
+         0x10,
+         0x01,
+         0x5B},
+        {"0x32", 0x32, {{0, kLevel1}}, 0x81, 0x20, 0x00, 0x4B},
+        {"0x40", 0x40, {{0, kLevel1}}, 0x81, 0x20, 0x00, 0x4B},
+        {"0x10", 0x10, {{4, kLevel2}}, 0x82, 0x20, 0x00, 0x4B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipParams.ChipSeriesCode = c.code;
+        CtrlSettings.ProtectFlags = 0;  // as the chip change leaves it
+        CtrlSettings.CtrlFlags2 = 0x4B;
+        std::fill(TargetImages.OptionBytes.begin(), TargetImages.OptionBytes.end(), 0xFF);
+        for (const auto& [at, bytes] : c.markers) {
+            std::copy(bytes.begin(), bytes.end(), TargetImages.OptionBytes.begin() + at);
+        }
+        const auto options = TargetImages.OptionBytes;
+        TakeProtectFromProject(c.savedProtect, c.savedFlags2);
+        EXPECT_EQ(CtrlSettings.ProtectFlags, c.protectAfter);
+        EXPECT_EQ(CtrlSettings.CtrlFlags2, c.flags2After);
+        EXPECT_EQ(TargetImages.OptionBytes, options);
+    }
+}
+
 // The words of the image replace the dialog's choice: option-byte markers, ProtectFlags
 // and CtrlFlags2 describe the same protection; the log says so.
 TEST_F(ProtectionTest, TakeProtectWordsFromImage) {
