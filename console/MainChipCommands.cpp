@@ -232,6 +232,9 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     s.SlotOperation = m.Code;
     if (m.AutoRun != kAutoRunUnchanged) s.SlotAutoRun = static_cast<uint8_t>(m.AutoRun);
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
+    // The program blocks and the verify of the whole operation, a chain included, place
+    // and pass over the serial number as the settings stand now.
+    HoldSlotSerial(slot);
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();

@@ -1,9 +1,12 @@
 // Serial numbers from the window's commands against simulated programmers: the image
 // write before programming only with the online option, each programmer writing its own
-// number, and the advance of that number after the programmer's good chip.
+// number, the settings a run started with kept to its end, the refusal of two
+// programmers starting from one number, and the advance of a programmer's number after
+// its good chip.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <functional>
 
 #include "OperationsFixture.h"
 #include "console/HexViewModel.h"
@@ -51,6 +54,18 @@ class SerialsOnlineTest : public OperationsFixture {
         return Bytes(at, at + count);
     }
     bool Logged(const QString& text) const { return LogTexts().contains(text); }
+
+    // Runs the action once, as soon as the programmer has taken in and answered its first
+    // packet of the command, before the program reads that answer.
+    void OnFirstPacket(int slot, uint8_t cmd, std::function<void()> action) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(sim->Port(slot), &TSimPort::PacketHandled, [=](uint8_t handled) {
+                if (handled != cmd) return;
+                QObject::disconnect(*connection);
+                action();
+            });
+    }
 };
 
 // The chip gets the serial number either way; the image keeps it only with the online
@@ -254,4 +269,98 @@ TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
     const Bytes chip = ChipFlash(0, 64 * 1024);
     EXPECT_EQ(Bytes(chip.end() - 4, chip.end()), LowByteFirst(0));
     EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+}
+
+// The operator changes the serial page, or another command collects the settings, while
+// an automatic sequence runs on programmers 1 and 2; the change comes after programmer
+// 2's first program block, before the block that holds the number. Each chip still gets
+// its own programmer's number at the address the run started with, and the verify passes
+// over it. The change takes effect from the next command.
+TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
+    const uint32_t values[] = {0x11223344, 0xAABBCCDD};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList editsAfter;  // the advance needs both boxes still ticked
+        const char* nextBox;     // what the next automatic command says, if anything
+    } cases[] = {
+        {"serial numbers switched off",
+         [this] { form->CheckBoxSN->setChecked(false); },
+         {"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"},
+         nullptr},
+        {"an address past the chip, collected by a blank check on programmer 3",
+         [this] {
+             form->AddrEdit->setText(QStringLiteral("0x00010000"));
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"},
+         "序列号地址 0x00010000 超出芯片Flash范围，请重新设置！"},
+        {"another address and other numbers, collected by a blank check on programmer 3",
+         [this] {
+             form->AddrEdit->setText(QStringLiteral("0x00003000"));
+             SetEditTexts({"0x01010101", "0x02020202", "0x80000000", "0xC0000000"});
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x01010102", "0x02020203", "0x80000000", "0xC0000000"},
+         nullptr},
+    };
+    Bytes expected = kImage;
+    expected.resize(64 * 1024, 0xFF);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+        form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
+        SetEditTexts({Hex0x(values[0], 8), Hex0x(values[1], 8), "0x80000000", "0xC0000000"});
+        OnlyProgrammers({0, 1});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+
+        OnFirstPacket(1, CmdProgramBlock, c.change);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            Bytes chip = expected;
+            const Bytes serial = LowByteFirst(values[s]);
+            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
+            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
+        }
+        EXPECT_EQ(EditTexts(), c.editsAfter);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        if (c.nextBox) {
+            OnlyProgrammers({0, 1});
+            form->AutoSpdBtn->click();
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.nextBox)});
+            EXPECT_FALSE(AnyBusy());
+        }
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// A plain verify passes over the bytes that a program with its own start's settings
+// placed, whatever the serial page says while it runs.
+TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
+    form->SNEdit1->setText(QStringLiteral("0x11223344"));
+    OnlyProgrammers({0});
+    form->SpdBtnProg->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    ASSERT_EQ(ChipSerial(0), LowByteFirst(0x11223344));
+
+    OnFirstPacket(0, CmdReadBack, [&] { form->CheckBoxSN->setChecked(false); });
+    form->SpdBtnVerify->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Flash数据校验成功!"));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+
+    // Started with serial numbers off, it compares those bytes.
+    dialogs.answers = {false};
+    form->SpdBtnVerify->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("数据校验错误！"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("0x00001FF0")));
 }
