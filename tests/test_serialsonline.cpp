@@ -66,6 +66,15 @@ class SerialsOnlineTest : public OperationsFixture {
                 action();
             });
     }
+    // Runs events until the operations on these programmers have ended.
+    bool WaitSlotsIdle(std::initializer_list<int> slotList) {
+        return WaitFor(
+            [&] {
+                return std::none_of(slotList.begin(), slotList.end(),
+                                    [](int s) { return SlotState[s].SlotBusy != 0; });
+            },
+            20000);
+    }
 };
 
 // The chip gets the serial number either way; the image keeps it only with the online
@@ -363,4 +372,123 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
     EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("数据校验错误！"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("0x00001FF0")));
+}
+
+// Program, automatic and download commands with serial numbers on refuse when two of the
+// programmers they would start on hold the same number: a box names them and the number,
+// and nothing is sent, started, logged or written. A busy or absent programmer does not
+// count, and with serial numbers off the numbers are not looked at.
+TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
+    enum TProgrammer3 { kFree, kBusy, kAbsent };
+    const struct {
+        const char* what;
+        QStringList edits;
+        bool serialOn;
+        bool decimal;
+        TProgrammer3 third;
+        const char* box;  // nullptr: the command starts
+    } cases[] = {
+        {"programmers 2 and 3",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kFree,
+         "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
+        {"2 to 4, as a project saved with serial numbers off leaves them",
+         {"0x00001000", "0x00000000", "0x00000000", "0x00000000"},
+         true,
+         false,
+         kFree,
+         "编程器 2、3、4 的序列号都是 0x00000000，请重新设置！"},
+        {"1 and 4, shown in decimal",
+         {"7", "8", "9", "7"},
+         true,
+         true,
+         kFree,
+         "编程器 1、4 的序列号都是 7，请重新设置！"},
+        {"programmer 3 busy",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kBusy,
+         nullptr},
+        {"programmer 3 not connected",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kAbsent,
+         nullptr},
+        {"serial numbers off",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         false,
+         false,
+         kFree,
+         nullptr},
+    };
+    const struct {
+        QToolButton* button;
+        QString done;  // the last line of a programmer that the command ran on
+    } commands[] = {
+        {form->SpdBtnProg, QStringLiteral("编程操作成功!")},
+        {form->AutoSpdBtn, QStringLiteral("Programming Success!")},
+        {form->SpdBtnDownLoad, QStringLiteral("下载操作成功!")},
+    };
+    for (const auto& c : cases) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command.button->objectName().toStdString());
+            OnlyProgrammers({0, 1, 2, 3});
+            form->CheckBoxSN->setChecked(true);
+            form->ChkBoxSNDP->setChecked(c.decimal);
+            form->ChkBoxPCSN->setChecked(true);
+            SetEditTexts(c.edits);
+            form->CheckBoxSN->setChecked(c.serialOn);
+            if (c.third == kBusy) {
+                // A blank check that its programmer takes in and leaves unanswered.
+                TSimPort* port = sim->Port(2);
+                const int before = port->PacketsReceived();
+                port->SetSilent({CmdChipOp, SubBlankCheck});
+                OnlyProgrammers({2});
+                form->SpdBtnBlankChk->click();
+                ASSERT_TRUE(WaitFor([&] { return port->PacketsReceived() > before; }));
+                port->ClearFaults();
+                ASSERT_TRUE(SlotState[2].SlotBusy);
+                OnlyProgrammers({0, 1, 2, 3});
+            }
+            if (c.third == kAbsent) OnlyProgrammers({0, 1, 3});
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            ProcessEvents(50);
+            std::array<int, kPorts> packets{};
+            for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+            const Bytes imageBefore = ImageAt(0, 64 * 1024);
+            const QStringList editsBefore = EditTexts();
+
+            command.button->click();
+            if (c.box) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
+                EXPECT_FALSE(AnyBusy());
+                ProcessEvents(100);
+                for (int s = 0; s < kPorts; ++s) {
+                    EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+                    EXPECT_TRUE(SlotTexts(s).isEmpty()) << s;
+                    EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("%1 ：").arg(s + 1)))
+                        << s;
+                }
+                EXPECT_EQ(ImageAt(0, 64 * 1024), imageBefore);
+                EXPECT_EQ(EditTexts(), editsBefore);
+                continue;
+            }
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+            ASSERT_TRUE(WaitSlotsIdle({0, 1, 3})) << Log();
+            for (int s : {0, 1, 3}) EXPECT_EQ(SlotTexts(s).last(), command.done) << s;
+            const bool thirdRan = c.third == kFree;
+            EXPECT_EQ(!SlotTexts(2).isEmpty() && SlotTexts(2).last() == command.done, thirdRan);
+            if (c.third == kBusy) {
+                EXPECT_EQ(sim->Port(2)->PacketsReceived(), packets[2]);
+                Tick(500);  // its blank check times out
+                ASSERT_FALSE(SlotState[2].SlotBusy);
+            }
+            ASSERT_TRUE(WaitIdle()) << Log();
+        }
+    }
 }
