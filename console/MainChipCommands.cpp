@@ -2,6 +2,7 @@
 // its operation on the programmers by sending the first packet; the answers carry it on.
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTabWidget>
 
 #include "console/BusyGuard.h"
@@ -28,13 +29,15 @@ const QString kNoChipText = QStringLiteral("请选择并确认芯片型号！");
 const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
+const QString kSerialsSharedText = QStringLiteral("编程器 %1 的序列号都是 %2，请重新设置！");
 
 // What a command does before it starts the slots: collection, sum, serial numbers.
 enum TPreparation : uint8_t {
     kPrepNone = 0,
-    kPrepOptSum = 1,   // CalcOptSum
-    kPrepCollect = 2,  // CollectCtrlSettings
-    kPrepSerial = 4,   // PutSerialIntoImage, when ChkBoxPCSN is ticked
+    kPrepOptSum = 1,      // CalcOptSum
+    kPrepCollect = 2,     // CollectCtrlSettings
+    kPrepSerial = 4,      // PutSerialIntoImage, when ChkBoxPCSN is ticked
+    kPrepOwnSerials = 8,  // each programmer started must hold its own serial number
 };
 
 constexpr int8_t kAutoRunUnchanged = -1;
@@ -100,28 +103,30 @@ bool SendReadChipId(uint8_t Slot) {
 }
 
 // The sequence may end by writing the option bytes: their sum goes with it.
-constexpr TCommandMember kAutoMember{.Separator = true,
-                                     .Focus = true,
-                                     .ImageNeeded = true,
-                                     .Preparation = kPrepOptSum | kPrepCollect | kPrepSerial,
-                                     .Code = opBlankCheck,
-                                     .AutoRun = 1,
-                                     .StartLine = "芯片%1 ：芯片查空......",
-                                     .Ticks = FixedTicks,
-                                     .Total = ProgSize,
-                                     .FirstPacket = SendBlankCheck,
-                                     .RefusedDuringReads = kFlashRead | kOtpRead};
-constexpr TCommandMember kDownloadMember{.Separator = true,
-                                         .Focus = true,
-                                         .ImageNeeded = true,
-                                         .Preparation = kPrepOptSum | kPrepCollect,
-                                         .Code = opDownload,
-                                         .AutoRun = 0,
-                                         .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
-                                         .Ticks = FixedTicks,
-                                         .Total = ProgSize,
-                                         .FirstPacket = SendDownloadRamCode,
-                                         .RefusedDuringReads = kFlashRead | kOtpRead};
+constexpr TCommandMember kAutoMember{
+    .Separator = true,
+    .Focus = true,
+    .ImageNeeded = true,
+    .Preparation = kPrepOptSum | kPrepCollect | kPrepSerial | kPrepOwnSerials,
+    .Code = opBlankCheck,
+    .AutoRun = 1,
+    .StartLine = "芯片%1 ：芯片查空......",
+    .Ticks = FixedTicks,
+    .Total = ProgSize,
+    .FirstPacket = SendBlankCheck,
+    .RefusedDuringReads = kFlashRead | kOtpRead};
+constexpr TCommandMember kDownloadMember{
+    .Separator = true,
+    .Focus = true,
+    .ImageNeeded = true,
+    .Preparation = kPrepOptSum | kPrepCollect | kPrepOwnSerials,
+    .Code = opDownload,
+    .AutoRun = 0,
+    .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
+    .Ticks = FixedTicks,
+    .Total = ProgSize,
+    .FirstPacket = SendDownloadRamCode,
+    .RefusedDuringReads = kFlashRead | kOtpRead};
 constexpr TCommandMember kBlankCheckMember{.Separator = false,
                                            .Focus = false,
                                            .ImageNeeded = false,
@@ -146,7 +151,7 @@ constexpr TCommandMember kEraseMember{.Separator = false,
 constexpr TCommandMember kProgramMember{.Separator = false,
                                         .Focus = false,
                                         .ImageNeeded = true,
-                                        .Preparation = kPrepCollect | kPrepSerial,
+                                        .Preparation = kPrepCollect | kPrepSerial | kPrepOwnSerials,
                                         .Code = opProgram,
                                         .AutoRun = 0,
                                         .StartLine = "芯片%1 ：开始芯片编程 ......",
@@ -223,6 +228,29 @@ bool SerialNumberPastChip() {
     return true;
 }
 
+// Two programmers that start from one serial number would number their chips alike from
+// then on, as they advance in step. Refused, with a box that names the programmers that
+// share the first such number and the number as the fields show it.
+bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
+    const TProductionSettings& p = ProductionSettings;
+    if (p.SerialOn == 0) return false;
+    for (uint8_t first = 0; first < kSlotCount; ++first) {
+        if (!SlotFree(first)) continue;
+        const uint32_t value = p.SlotSerialValue(first);
+        QStringList sharing{QString::number(first + 1)};
+        for (uint8_t other = first + 1; other < kSlotCount; ++other) {
+            if (SlotFree(other) && p.SlotSerialValue(other) == value) {
+                sharing << QString::number(other + 1);
+            }
+        }
+        if (sharing.size() < 2) continue;
+        Dialogs::Information(kSerialsSharedText.arg(sharing.join(QStringLiteral("、")),
+                                                    form.SerialValueText(value)));
+        return true;
+    }
+    return false;
+}
+
 void ShowChipSettings(TTavrinKVQxFRM& form) {
     form.ViewPageCtrl->setCurrentWidget(form.ChipSett);
 }
@@ -232,6 +260,9 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     s.SlotOperation = m.Code;
     if (m.AutoRun != kAutoRunUnchanged) s.SlotAutoRun = static_cast<uint8_t>(m.AutoRun);
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
+    // The program blocks and the verify of the whole operation, a chain included, place
+    // and pass over the serial number as the settings stand now.
+    HoldSlotSerial(slot);
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();
@@ -256,6 +287,7 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     // command carries the sum that goes with its option bytes.
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
+    if ((m.Preparation & kPrepOwnSerials) && SerialNumbersShared(form)) return;
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
 
     int started = 0;

@@ -98,5 +98,9 @@ void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot) {
     // Each programmer writes its own number, so only its own field moves on.
     uint32_t& value = ProductionSettings.SlotSerialValue(Slot);
     value += ProductionSettings.SerialStep;
-    SerialEdits(*this)[Slot]->setText(SerialText(value, ChkBoxSNDP->isChecked()));
+    SerialEdits(*this)[Slot]->setText(SerialValueText(value));
+}
+
+QString TTavrinKVQxFRM::SerialValueText(uint32_t Value) const {
+    return SerialText(Value, ChkBoxSNDP->isChecked());
 }

@@ -133,6 +133,8 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void ChkBoxSNDPClick();
     void PutSerialIntoImage();
     void AdvanceSerialNumbers(uint8_t Slot) override;
+    // A serial number as the serial fields show it (ChkBoxSNDP: decimal).
+    QString SerialValueText(uint32_t Value) const;
 
     // ---- projects (MainProject.cpp) ----
     void SavetoProjectFile1Click();

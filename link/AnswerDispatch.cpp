@@ -160,10 +160,10 @@ void ReadMemoryDone(uint8_t Slot) {
 
 // ---- verify ------------------------------------------------------------------------------
 
-// The verify leaves out the image bytes into which the program packets put the number.
-bool InSerialNumber(uint32_t offset) {
-    const TProductionSettings& p = ProductionSettings;
-    return p.SerialOn != 0 && IsSerialImageIndex(p.SerialAddr, offset);
+// The verify leaves out the image bytes into which the program packets put the number,
+// by the settings that the slot's operation started with.
+bool InSerialNumber(const TSlotSerial& serial, uint32_t offset) {
+    return serial.SerialOn != 0 && IsSerialImageIndex(serial.SerialAddr, offset);
 }
 
 // The last image offset that a verify compares: the valid end, within the image.
@@ -359,6 +359,7 @@ void VerifyBlock(uint8_t Slot) {
     std::memcpy(chip.data(), AnswerData(Slot), kBlockBytes);
     const uint32_t blockOffset = static_cast<uint32_t>(s.SlotBlockIndex) * 1024;
     const int64_t bound = VerifyBound();
+    const TSlotSerial serial = SlotSerialSettings(Slot);
 
     bool mismatch = false;
     bool aborted = false;
@@ -368,7 +369,7 @@ void VerifyBlock(uint8_t Slot) {
         for (uint32_t j = 0; j < kRowBytes && !aborted; ++j) {
             const uint32_t offset = rowOffset + j;
             const uint64_t address = static_cast<uint64_t>(ChipParams.FlashStartAddr) + offset;
-            if (InSerialNumber(offset)) continue;
+            if (InSerialNumber(serial, offset)) continue;
             const uint8_t image = TargetImages.FlashImage[offset];
             const uint8_t chipByte = chip[kRowBytes * r + j];
             if (chipByte == image) continue;

@@ -5,6 +5,7 @@
 
 #include "link/FrameCodec.h"
 #include "link/RamLoaderImages.h"
+#include "link/SlotOperations.h"
 #include "platform/ByteOrder.h"
 #include "platform/SerialPort.h"
 #include "target/ConfigRecord.h"
@@ -31,14 +32,14 @@ void PutImageBlock(uint8_t* dest, uint32_t Index) {
 
 // The slot's own serial number, least significant byte first, into the program payload of
 // the block that starts at image index BlockStart: each byte that the block holds, at the
-// image index the image write gives it.
+// image index the image write gives it. The settings are those the operation started with.
 void PatchSerialNumber(uint32_t BlockStart, uint8_t Slot) {
-    const TProductionSettings& p = ProductionSettings;
-    if (p.SerialOn == 0) return;
+    const TSlotSerial serial = SlotSerialSettings(Slot);
+    if (serial.SerialOn == 0) return;
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
-    const uint32_t value = p.SlotSerialValue(Slot);
+    const uint32_t value = serial.SerialValue;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        const uint32_t index = SerialImageIndex(p.SerialAddr, k);
+        const uint32_t index = SerialImageIndex(serial.SerialAddr, k);
         if (index < BlockStart || index - BlockStart >= kBlockBytes) continue;
         data[index - BlockStart] = static_cast<uint8_t>(value >> (8 * k));
     }

@@ -41,6 +41,11 @@ void EndChipRead(uint8_t operation) {
     if (operation == opReadMemory) DiscardReadStage();
 }
 
+// What an ended operation took at its start does not outlive it.
+void ReleaseSlotSerial(TSlotState& s) {
+    s.SlotSerial = TSlotSerial{};
+}
+
 }  // namespace
 
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot) {
@@ -59,6 +64,7 @@ void EndSlotOperation(uint8_t Failed, uint8_t Slot) {
     TSlotState& s = SlotState[Slot];
     const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed != 0;
     EndChipRead(s.SlotOperation);
+    ReleaseSlotSerial(s);
     s.SlotBusy = 0;
     s.SlotOperation = opIdentified;
     s.SlotTimeout = 0;
@@ -82,6 +88,7 @@ void StopOperationSlot(bool Failed, uint8_t Slot) {
     TSlotState& s = SlotState[Slot];
     const bool upgradeFailed = s.SlotOperation == opUpgrade && Failed;
     EndChipRead(s.SlotOperation);
+    ReleaseSlotSerial(s);
     s.SlotBusy = 0;
     s.SlotOperation = opIdle;
     PaintGaugeEnd(s.SlotGauge, Failed);
@@ -102,6 +109,24 @@ void TickSlotTimeouts() {
         AddInfo(QStringLiteral("%1 %2 ：操作超时！").arg(who).arg(slot + 1));
         StopOperationSlot(true, slot);
     }
+}
+
+void HoldSlotSerial(uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
+    const TProductionSettings& p = ProductionSettings;
+    SlotState[Slot].SlotSerial = TSlotSerial{.Held = 1,
+                                             .SerialOn = p.SerialOn,
+                                             .SerialAddr = p.SerialAddr,
+                                             .SerialValue = p.SlotSerialValue(Slot)};
+}
+
+TSlotSerial SlotSerialSettings(uint8_t Slot) {
+    if (Slot < kSlotCount && SlotState[Slot].SlotSerial.Held) return SlotState[Slot].SlotSerial;
+    const TProductionSettings& p = ProductionSettings;
+    return TSlotSerial{.Held = 0,
+                       .SerialOn = p.SerialOn,
+                       .SerialAddr = p.SerialAddr,
+                       .SerialValue = Slot < kSlotCount ? p.SlotSerialValue(Slot) : 0};
 }
 
 TSlotTimeoutHold::TSlotTimeoutHold(uint8_t Slot) : slot_(Slot) {

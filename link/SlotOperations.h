@@ -3,6 +3,8 @@
 // and moves the time-driven gauges. One routine serves the four slots.
 #include <cstdint>
 
+#include "target/SharedRecords.h"
+
 // Begins an operation: Ticks 0 gives a time-out of 500 and a gauge of Total; other
 // Ticks give that time-out and gauge maximum. The caller sets SlotOperation first.
 void StartSlotOperation(uint16_t Ticks, uint16_t Total, uint8_t Slot);
@@ -15,6 +17,14 @@ void StartOperationSlot1(uint16_t GaugeMax);
 void StopOperationSlot(bool Failed, uint8_t Slot);
 // One tick of the main window's 10 ms timer over the four slots.
 void TickSlotTimeouts();
+
+// Takes the current serial-number settings, with the slot's own number, for the operation
+// that a command starts on the slot: its program packets and its verify keep to them until
+// it ends, whatever the serial page or the collection of another command says meanwhile.
+void HoldSlotSerial(uint8_t Slot);
+// The serial-number settings for the slot's packets and verify: those its operation took,
+// or the current ones when it took none.
+TSlotSerial SlotSerialSettings(uint8_t Slot);
 
 // While it lives, the slot's time-out does not run: an answer handler waits for the
 // operator, not for the programmer.

@@ -150,6 +150,14 @@ constexpr uint8_t opIdle = 48;
 constexpr uint8_t opUpgrade = 160;
 constexpr uint8_t opIdentified = 240;
 
+// The serial-number settings that the operation running on a slot started with.
+struct TSlotSerial {
+    uint8_t Held = 0;  // taken at the operation's start; 0: none taken
+    uint8_t SerialOn = 0;
+    uint32_t SerialAddr = 0;
+    uint32_t SerialValue = 0;  // the slot's own number
+};
+
 struct TSlotState {
     uint16_t RxLen = 0;
     uint16_t SlotTimeout = 0;  // 10 ms ticks left
@@ -165,6 +173,7 @@ struct TSlotState {
     uint8_t SlotBusy = 0;
     uint32_t SlotNgCount = 0;
     uint32_t SlotOkCount = 0;
+    TSlotSerial SlotSerial;
 };
 
 struct TSlotBuffers {

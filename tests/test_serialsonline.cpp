@@ -1,9 +1,12 @@
 // Serial numbers from the window's commands against simulated programmers: the image
 // write before programming only with the online option, each programmer writing its own
-// number, and the advance of that number after the programmer's good chip.
+// number, the settings a run started with kept to its end, the refusal of two
+// programmers starting from one number, and the advance of a programmer's number after
+// its good chip.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <functional>
 
 #include "OperationsFixture.h"
 #include "console/HexViewModel.h"
@@ -51,6 +54,27 @@ class SerialsOnlineTest : public OperationsFixture {
         return Bytes(at, at + count);
     }
     bool Logged(const QString& text) const { return LogTexts().contains(text); }
+
+    // Runs the action once, as soon as the programmer has taken in and answered its first
+    // packet of the command, before the program reads that answer.
+    void OnFirstPacket(int slot, uint8_t cmd, std::function<void()> action) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(sim->Port(slot), &TSimPort::PacketHandled, [=](uint8_t handled) {
+                if (handled != cmd) return;
+                QObject::disconnect(*connection);
+                action();
+            });
+    }
+    // Runs events until the operations on these programmers have ended.
+    bool WaitSlotsIdle(std::initializer_list<int> slotList) {
+        return WaitFor(
+            [&] {
+                return std::none_of(slotList.begin(), slotList.end(),
+                                    [](int s) { return SlotState[s].SlotBusy != 0; });
+            },
+            20000);
+    }
 };
 
 // The chip gets the serial number either way; the image keeps it only with the online
@@ -254,4 +278,217 @@ TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
     const Bytes chip = ChipFlash(0, 64 * 1024);
     EXPECT_EQ(Bytes(chip.end() - 4, chip.end()), LowByteFirst(0));
     EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+}
+
+// The operator changes the serial page, or another command collects the settings, while
+// an automatic sequence runs on programmers 1 and 2; the change comes after programmer
+// 2's first program block, before the block that holds the number. Each chip still gets
+// its own programmer's number at the address the run started with, and the verify passes
+// over it. The change takes effect from the next command.
+TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
+    const uint32_t values[] = {0x11223344, 0xAABBCCDD};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList editsAfter;  // the advance needs both boxes still ticked
+        const char* nextBox;     // what the next automatic command says, if anything
+    } cases[] = {
+        {"serial numbers switched off",
+         [this] { form->CheckBoxSN->setChecked(false); },
+         {"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"},
+         nullptr},
+        {"an address past the chip, collected by a blank check on programmer 3",
+         [this] {
+             form->AddrEdit->setText(QStringLiteral("0x00010000"));
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"},
+         "序列号地址 0x00010000 超出芯片Flash范围，请重新设置！"},
+        {"another address and other numbers, collected by a blank check on programmer 3",
+         [this] {
+             form->AddrEdit->setText(QStringLiteral("0x00003000"));
+             SetEditTexts({"0x01010101", "0x02020202", "0x80000000", "0xC0000000"});
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x01010102", "0x02020203", "0x80000000", "0xC0000000"},
+         nullptr},
+    };
+    Bytes expected = kImage;
+    expected.resize(64 * 1024, 0xFF);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+        form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
+        SetEditTexts({Hex0x(values[0], 8), Hex0x(values[1], 8), "0x80000000", "0xC0000000"});
+        OnlyProgrammers({0, 1});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+
+        OnFirstPacket(1, CmdProgramBlock, c.change);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            Bytes chip = expected;
+            const Bytes serial = LowByteFirst(values[s]);
+            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
+            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
+        }
+        EXPECT_EQ(EditTexts(), c.editsAfter);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        if (c.nextBox) {
+            OnlyProgrammers({0, 1});
+            form->AutoSpdBtn->click();
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.nextBox)});
+            EXPECT_FALSE(AnyBusy());
+        }
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// A plain verify passes over the bytes that a program with its own start's settings
+// placed, whatever the serial page says while it runs.
+TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
+    form->SNEdit1->setText(QStringLiteral("0x11223344"));
+    OnlyProgrammers({0});
+    form->SpdBtnProg->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    ASSERT_EQ(ChipSerial(0), LowByteFirst(0x11223344));
+
+    OnFirstPacket(0, CmdReadBack, [&] { form->CheckBoxSN->setChecked(false); });
+    form->SpdBtnVerify->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Flash数据校验成功!"));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+
+    // Started with serial numbers off, it compares those bytes.
+    dialogs.answers = {false};
+    form->SpdBtnVerify->click();
+    ASSERT_TRUE(WaitIdle()) << Log();
+    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("数据校验错误！"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("0x00001FF0")));
+}
+
+// Program, automatic and download commands with serial numbers on refuse when two of the
+// programmers they would start on hold the same number: a box names them and the number,
+// and nothing is sent, started, logged or written. A busy or absent programmer does not
+// count, and with serial numbers off the numbers are not looked at.
+TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
+    enum TProgrammer3 { kFree, kBusy, kAbsent };
+    const struct {
+        const char* what;
+        QStringList edits;
+        bool serialOn;
+        bool decimal;
+        TProgrammer3 third;
+        const char* box;  // nullptr: the command starts
+    } cases[] = {
+        {"programmers 2 and 3",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kFree,
+         "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
+        {"2 to 4, as a project saved with serial numbers off leaves them",
+         {"0x00001000", "0x00000000", "0x00000000", "0x00000000"},
+         true,
+         false,
+         kFree,
+         "编程器 2、3、4 的序列号都是 0x00000000，请重新设置！"},
+        {"1 and 4, shown in decimal",
+         {"7", "8", "9", "7"},
+         true,
+         true,
+         kFree,
+         "编程器 1、4 的序列号都是 7，请重新设置！"},
+        {"programmer 3 busy",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kBusy,
+         nullptr},
+        {"programmer 3 not connected",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kAbsent,
+         nullptr},
+        {"serial numbers off",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         false,
+         false,
+         kFree,
+         nullptr},
+    };
+    const struct {
+        QToolButton* button;
+        QString done;  // the last line of a programmer that the command ran on
+    } commands[] = {
+        {form->SpdBtnProg, QStringLiteral("编程操作成功!")},
+        {form->AutoSpdBtn, QStringLiteral("Programming Success!")},
+        {form->SpdBtnDownLoad, QStringLiteral("下载操作成功!")},
+    };
+    for (const auto& c : cases) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command.button->objectName().toStdString());
+            OnlyProgrammers({0, 1, 2, 3});
+            form->CheckBoxSN->setChecked(true);
+            form->ChkBoxSNDP->setChecked(c.decimal);
+            form->ChkBoxPCSN->setChecked(true);
+            SetEditTexts(c.edits);
+            form->CheckBoxSN->setChecked(c.serialOn);
+            if (c.third == kBusy) {
+                // A blank check that its programmer takes in and leaves unanswered.
+                TSimPort* port = sim->Port(2);
+                const int before = port->PacketsReceived();
+                port->SetSilent({CmdChipOp, SubBlankCheck});
+                OnlyProgrammers({2});
+                form->SpdBtnBlankChk->click();
+                ASSERT_TRUE(WaitFor([&] { return port->PacketsReceived() > before; }));
+                port->ClearFaults();
+                ASSERT_TRUE(SlotState[2].SlotBusy);
+                OnlyProgrammers({0, 1, 2, 3});
+            }
+            if (c.third == kAbsent) OnlyProgrammers({0, 1, 3});
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            ProcessEvents(50);
+            std::array<int, kPorts> packets{};
+            for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+            const Bytes imageBefore = ImageAt(0, 64 * 1024);
+            const QStringList editsBefore = EditTexts();
+
+            command.button->click();
+            if (c.box) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
+                EXPECT_FALSE(AnyBusy());
+                ProcessEvents(100);
+                for (int s = 0; s < kPorts; ++s) {
+                    EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+                    EXPECT_TRUE(SlotTexts(s).isEmpty()) << s;
+                    EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("%1 ：").arg(s + 1)))
+                        << s;
+                }
+                EXPECT_EQ(ImageAt(0, 64 * 1024), imageBefore);
+                EXPECT_EQ(EditTexts(), editsBefore);
+                continue;
+            }
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+            ASSERT_TRUE(WaitSlotsIdle({0, 1, 3})) << Log();
+            for (int s : {0, 1, 3}) EXPECT_EQ(SlotTexts(s).last(), command.done) << s;
+            const bool thirdRan = c.third == kFree;
+            EXPECT_EQ(!SlotTexts(2).isEmpty() && SlotTexts(2).last() == command.done, thirdRan);
+            if (c.third == kBusy) {
+                EXPECT_EQ(sim->Port(2)->PacketsReceived(), packets[2]);
+                Tick(500);  // its blank check times out
+                ASSERT_FALSE(SlotState[2].SlotBusy);
+            }
+            ASSERT_TRUE(WaitIdle()) << Log();
+        }
+    }
 }
