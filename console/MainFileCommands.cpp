@@ -36,6 +36,8 @@ const QString kChooseChipFirst = QStringLiteral("请先选择芯片型号！");
 const QString kNoReaderText = QStringLiteral(
     "无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件：.hex、.s10 ~ "
     ".s19、.mot、.srec、.bin");
+// %1: the file name. A file that stores nothing would leave an erased chip to program.
+const QString kNoDataText = QStringLiteral("目标文件\"%1\"中没有芯片Flash范围内的数据，未加载！");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.
@@ -95,11 +97,14 @@ std::span<uint8_t> ChipFlash() {
     return std::span<uint8_t>(TargetImages.FlashImage).first(static_cast<size_t>(bytes));
 }
 
-// What the operator is told, in a box and in the log, when a file did not fit.
-QString LeftOutText(const TLeftOut& leftOut) {
-    return QStringLiteral("目标文件超出芯片Flash范围：自地址 %1 起共 %2 字节未加载！")
-        .arg(Hex0x(leftOut.FirstAddr, 8))
-        .arg(leftOut.Count);
+// Tells the operator, in the log and in a box, what of a file did not fit the chip.
+void WarnLeftOut(const TLeftOut& leftOut) {
+    if (leftOut.Count == 0) return;
+    const QString text = QStringLiteral("目标文件超出芯片Flash范围：自地址 %1 起共 %2 字节未加载！")
+                             .arg(Hex0x(leftOut.FirstAddr, 8))
+                             .arg(leftOut.Count);
+    AddInfo(text);
+    Dialogs::Warning(text);
 }
 
 // A record that a load changes before it knows whether it completes: the record comes
@@ -172,7 +177,8 @@ void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const uint64_t room = flash.size() - first;
     int32_t lastIdx = -1;
     ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
-    staged.Notes.Watched.Stored(first, static_cast<uint64_t>(lastIdx + 1));
+    staged.Notes.Stored = static_cast<uint64_t>(lastIdx + 1);
+    staged.Notes.Watched.Stored(first, staged.Notes.Stored);
     const QFileInfo info(fileName);
     const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
     staged.StartAddr = ChipParams.FlashStartAddr + offset;
@@ -254,6 +260,11 @@ bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromEr
     // Records in a file's option-byte window go straight into the option bytes.
     THeldForLoad optionBytes(TargetImages.OptionBytes);
     if (!ReadObjectFile(FileName, staged)) return false;
+    if (staged.Notes.Stored == 0) {
+        WarnLeftOut(staged.Notes.LeftOut);
+        Dialogs::Warning(kNoDataText.arg(QFileInfo(FileName).fileName()));
+        return false;
+    }
     optionBytes.Keep();
     ApplyStagedFile(staged, FromErased);
     // Written after the reading, so that no record error follows it.
@@ -272,11 +283,7 @@ bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromEr
     FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
     FillDataView();
     ViewPageCtrl->setCurrentWidget(ChipSett);
-    if (staged.Notes.LeftOut.Count > 0) {
-        const QString text = LeftOutText(staged.Notes.LeftOut);
-        AddInfo(text);
-        Dialogs::Warning(text);
-    }
+    WarnLeftOut(staged.Notes.LeftOut);
     return true;
 }
 

@@ -116,9 +116,10 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void SaveOptionByte1Click();
     // Loads the file into the present image, a raw binary at the offset that the offset
     // dialog takes. A load that does not complete (no reader for the extension, the offset
-    // dialog closed without OK or its entry refused, Abort at a faulty record: false; a
-    // file that cannot be opened, or a record file that cannot be read: EInOutError)
-    // leaves the images and their records, the load offset included, as they were.
+    // dialog closed without OK or its entry refused, Abort at a faulty record, a file that
+    // puts no data byte into the chip: false; a file that cannot be opened or read whole:
+    // EInOutError) leaves the images and their records, the load offset included, as
+    // they were.
     bool LoadObjectFile(const QString& FileName);
     // LoadObjectFile once the load offset of a raw binary has been taken; FromErased: the
     // file goes into erased flash and data-area images.

@@ -77,9 +77,12 @@ bool InOptWindow(uint32_t addr) {
 }
 
 // Decodes count data bytes from character pos on, adds each to Sum and stores them from
-// dest[index] on as far as dest reaches. Returns their 8-bit sum for the record check.
+// dest[index] on as far as dest reaches, counting them in the notes. Returns their 8-bit
+// sum for the record check.
 uint8_t TakeData(std::string_view line, size_t pos, uint32_t count, std::span<uint8_t> dest,
-                 uint64_t index, uint32_t& Sum) {
+                 uint64_t index, uint32_t& Sum, TReadNotes* notes) {
+    if (notes && index < dest.size())
+        notes->Stored += std::min<uint64_t>(count, dest.size() - index);
     uint8_t check = 0;
     for (uint32_t i = 0; i < count; ++i, pos += 2, ++index) {
         const uint8_t b = ByteAt(line, pos);
@@ -290,12 +293,12 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
             if (addr < BaseAddr) return kRecordOk;
             if (InOptWindow(addr)) {
                 const uint32_t index = (addr - ChipParams.OptFileAddr) & kHexOptIndexMask;
-                check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum);
+                check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum, Notes);
             } else {
                 NoteRecord(Notes, BaseAddr, addr - BaseAddr, count, Buf.size());
                 if (addr - BaseAddr >= kObjWindowSize) return kRecordOk;
                 Widen(addr, addr + count - 1, StartAddr, EndAddr);
-                check += TakeData(Line, 9, count, Buf, addr - BaseAddr, Sum);
+                check += TakeData(Line, 9, count, Buf, addr - BaseAddr, Sum, Notes);
             }
             check = static_cast<uint8_t>(check + ByteAt(Line, checkPos));
             return check == 0 ? kRecordOk : kRecordFaulty;
@@ -403,7 +406,7 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
             index = addr - BaseAddr;
         }
     }
-    check += TakeData(Line, 4 + 2 * addrBytes, dataCount, dest, index, Sum);
+    check += TakeData(Line, 4 + 2 * addrBytes, dataCount, dest, index, Sum, Notes);
     check = static_cast<uint8_t>(check + ByteAt(Line, Line.size() - 2));
     return check == 0xFF ? kRecordOk : kRecordFaulty;
 }

@@ -71,13 +71,14 @@ struct TWatchedRange {
 struct TReadNotes {
     TLeftOut LeftOut;
     TWatchedRange Watched;
+    uint64_t Stored = 0;  // data bytes stored, into the destination or the option bytes
 };
 
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the
 // data taken in. A faulty record writes "Line %d Data Error : %d." into the information
 // log and asks it with OK (go on) and Abort (stop). Notes, when given, gather the data
-// that did not fit Buf and watch a range of it. Returns false when the operator stopped
-// the reading with Abort, true when the file was read to its end.
+// that did not fit Buf, watch a range of it and count the bytes stored. Returns false
+// when the operator stopped the reading with Abort, true when the file was read to its end.
 bool ReadHexFile(const QString& FileName, uint32_t BaseAddr, std::span<uint8_t> Buf,
                  uint32_t& StartAddr, uint32_t& EndAddr, uint32_t& Sum,
                  TReadNotes* Notes = nullptr);

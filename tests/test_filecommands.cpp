@@ -207,12 +207,23 @@ struct TLoadState {
     QString product, status;
 };
 
+// A kernel file whose size says a page while its read gives a few bytes, as an I/O error
+// or a file cut short while it is read would; empty when there is none here.
+QString KernelFileThatReadsShort() {
+    const QString path = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) return {};
+    return path;
+}
+
 // A load that does not complete changes nothing: the offset dialog refuses the entry or
 // is closed without OK, Abort is chosen at a faulty record (records in the option-byte
-// window before it included), no reader takes the extension (a box names those read), or
-// the file cannot be opened or read (a raw file too, after its offset was given). The
-// images, ranges (the load offset included), checksums, views, ProductEdit, the status
-// panel and the log stay as they were, but for the record error's own line; so for open
+// window before it included), no reader takes the extension (a box names those read), the
+// file cannot be opened or is read short (a raw file too, after its offset was given), or
+// the file puts no data byte into the chip (a box names it; the box on the bytes past the
+// chip comes first). The images, ranges (the load offset included), checksums, views,
+// ProductEdit, the status panel and the log stay as they were, but for the line of the
+// record error or of the bytes past the chip, which the first box says too; so for open
 // and load more, after an open and as the first load after the chip choice.
 TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
     const QString first = WriteHex(QStringLiteral("first.hex"), 0x100, {1, 2, 3, 4});
@@ -228,6 +239,10 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
     const QString faultyS19 = Path(QStringLiteral("faulty.s19"));
     WriteFileBytes(faultyS19, TextLines({SRecord('1', 2, 0, {0xAA, 0xBB}), "S1070020010203040F",
                                          SRecord('1', 2, 0x10, {0x10})}));
+    const auto file = [this](const char* name, const QByteArray& bytes) {
+        WriteFileBytes(Path(QString::fromLatin1(name)), bytes);
+        return Path(QString::fromLatin1(name));
+    };
     const auto typeOffset = [](const char* text) {
         return [text](QDialog&) {
             FormOfsAddr->EditOfsAddr->setText(QString::fromLatin1(text));
@@ -240,27 +255,86 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
     ASSERT_TRUE(QDir().mkdir(folderBin));
     const QString danglingBin = Path(QStringLiteral("dangling.bin"));
     ASSERT_TRUE(QFile::link(Path(QStringLiteral("gone.bin")), danglingBin));
+    const auto noData = [](const char* name) {
+        return QStringLiteral("目标文件\"%1\"中没有芯片Flash范围内的数据，未加载！")
+            .arg(QLatin1String(name));
+    };
+    // The chip's 128 KiB end at 0x20000.
+    const QString pastChip =
+        QStringLiteral("目标文件超出芯片Flash范围：自地址 0x00020000 起共 %1 字节未加载！");
     struct Case {
         const char* what;
         QString file;
         std::function<void(QDialog&)> offset;  // the offset dialog's script, if it is shown
-        const char* box;                       // the kind of box shown
-        const char* logged;                    // the one line added to the log
-    } cases[] = {
-        {"offset beyond the image", bin, typeOffset("0x400000"), "Information", nullptr},
-        {"offset below the flash", bin, typeOffset("-16"), "Information", nullptr},
-        {"offset that is no number", bin, typeOffset("xyz"), "Error", nullptr},
-        {"empty offset", bin, typeOffset(""), "Error", nullptr},
-        {"offset dialog closed", bin, closeOffset, nullptr, nullptr},
-        {"Abort in a HEX file", faultyHex, nullptr, "OkAbort", "Line 5 Data Error : 4."},
-        {"Abort in an S-record file", faultyS19, nullptr, "OkAbort", "Line 2 Data Error : 4."},
-        {"extension .ihx", WriteHex(QStringLiteral("a.ihx"), 0, {9}), nullptr, "Warning", nullptr},
-        {"extension .s28", WriteHex(QStringLiteral("a.s28"), 0, {9}), nullptr, "Warning", nullptr},
-        {"no extension", WriteHex(QStringLiteral("noext"), 0, {9}), nullptr, "Warning", nullptr},
-        {"unreadable file", Path(QStringLiteral("gone.hex")), nullptr, "Error", nullptr},
-        {"raw file that is a folder", folderBin, typeOffset("0x100"), "Error", nullptr},
-        {"raw file behind a dangling link", danglingBin, typeOffset("0x100"), "Error", nullptr},
+        std::vector<const char*> boxes;        // the kinds of the boxes shown, in order
+        QString lastBox = {};                  // the beginning of the last box's text
+        QString logged = {};                   // the one line added to the log
     };
+    std::vector<Case> cases = {
+        {"offset beyond the image", bin, typeOffset("0x400000"), {"Information"}},
+        {"offset below the flash", bin, typeOffset("-16"), {"Information"}},
+        {"offset that is no number", bin, typeOffset("xyz"), {"Error"}},
+        {"empty offset", bin, typeOffset(""), {"Error"}},
+        {"offset dialog closed", bin, closeOffset, {}},
+        {"Abort in a HEX file", faultyHex, nullptr, {"OkAbort"}, {}, "Line 5 Data Error : 4."},
+        {"Abort in an S-record file",
+         faultyS19,
+         nullptr,
+         {"OkAbort"},
+         {},
+         "Line 2 Data Error : 4."},
+        {"extension .ihx", WriteHex(QStringLiteral("a.ihx"), 0, {9}), nullptr, {"Warning"}},
+        {"extension .s28", WriteHex(QStringLiteral("a.s28"), 0, {9}), nullptr, {"Warning"}},
+        {"no extension", WriteHex(QStringLiteral("noext"), 0, {9}), nullptr, {"Warning"}},
+        {"unreadable file", Path(QStringLiteral("gone.hex")), nullptr, {"Error"}},
+        {"raw file that is a folder", folderBin, typeOffset("0x100"), {"Error"}},
+        {"raw file behind a dangling link", danglingBin, typeOffset("0x100"), {"Error"}},
+        {"empty HEX file", file("empty.hex", ""), nullptr, {"Warning"}, noData("empty.hex")},
+        {"HEX file of the end record alone",
+         file("end.hex", ":00000001FF\r\n"),
+         nullptr,
+         {"Warning"},
+         noData("end.hex")},
+        {"empty S-record file", file("empty.s19", ""), nullptr, {"Warning"}, noData("empty.s19")},
+        {"S-records without data records",
+         file("head.mot", TextLines({"S00600004844521B", "S9030000FC"})),
+         nullptr,
+         {"Warning"},
+         noData("head.mot")},
+        {"S-records only past the option bytes' 256",
+         file("opt.srec", TextLines({SRecord('3', 4, 0x1FFFF900, {1, 2})})),
+         nullptr,
+         {"Warning"},
+         noData("opt.srec")},
+        {"raw file of 0 bytes",
+         file("empty.bin", ""),
+         typeOffset("0x100"),
+         {"Warning"},
+         noData("empty.bin")},
+        {"HEX whose every byte lies past the chip",
+         file("past.hex", TextLines({HexRecord(4, 0, {0, 2}), HexRecord(0, 0, {1, 2, 3, 4}),
+                                     HexRecord(0, 0x8000, {5, 6}), ":00000001FF"})),
+         nullptr,
+         {"Warning", "Warning"},
+         noData("past.hex"),
+         pastChip.arg(6)},
+        {"raw file at an offset past the chip",
+         bin,
+         typeOffset("0x20000"),
+         {"Warning", "Warning"},
+         noData("app.bin"),
+         pastChip.arg(64)},
+    };
+    const QString shortRead = KernelFileThatReadsShort();
+    if (!shortRead.isEmpty()) {
+        const QString link = Path(QStringLiteral("short.bin"));
+        ASSERT_TRUE(QFile::link(shortRead, link));
+        cases.push_back({"raw file read short",
+                         link,
+                         typeOffset("0x100"),
+                         {"Error"},
+                         QStringLiteral("Cannot read file \"%1\": ").arg(link)});
+    }
     const auto take = [this] {
         return TLoadState{{TargetImages.FlashImage.begin(), TargetImages.FlashImage.end()},
                           {TargetImages.DataAreaImage.begin(), TargetImages.DataAreaImage.end()},
@@ -297,8 +371,14 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
                 if (c.offset) dialogs.forms.push_back(c.offset);
                 button->click();
                 EXPECT_TRUE(dialogs.forms.empty());
-                ASSERT_EQ(dialogs.shown.size(), c.box ? 1u : 0u);
-                if (c.box) EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(c.box));
+                ASSERT_EQ(dialogs.shown.size(), c.boxes.size());
+                for (size_t i = 0; i < c.boxes.size(); ++i) {
+                    EXPECT_EQ(dialogs.shown[i].kind, QString::fromLatin1(c.boxes[i]));
+                }
+                if (!c.lastBox.isEmpty()) {
+                    EXPECT_TRUE(dialogs.LastText().startsWith(c.lastBox))
+                        << dialogs.LastText().toStdString();
+                }
                 EXPECT_FALSE(FormOfsAddr->isVisible());
                 const TLoadState after = take();
                 EXPECT_TRUE(after.flash == before.flash);
@@ -309,13 +389,68 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
                 EXPECT_EQ(after.loaded, before.loaded);
                 EXPECT_EQ(after.protect, before.protect);
                 QStringList log = before.log;
-                if (c.logged) log << after.log.value(log.size());
+                if (!c.logged.isEmpty()) {
+                    log << after.log.value(log.size());
+                    EXPECT_TRUE(log.last().endsWith(c.logged)) << log.last().toStdString();
+                    EXPECT_EQ(dialogs.shown.front().text, c.logged);
+                }
                 EXPECT_EQ(after.log, log);
-                if (c.logged) EXPECT_TRUE(log.last().endsWith(QString::fromLatin1(c.logged)));
                 EXPECT_EQ(after.rows, before.rows);
                 EXPECT_EQ(after.product, before.product);
                 EXPECT_EQ(after.status, before.status);
             }
+        }
+    }
+    if (shortRead.isEmpty()) {
+        GTEST_SKIP() << "every row ran but the short read: no kernel file that reads short here";
+    }
+}
+
+// A file that puts data into the chip loads: into its flash, or only into its option bytes
+// through the option-byte window; so for open and load more.
+TEST_F(FileCommandsTest, FilesWithDataForTheChipLoad) {
+    ChipParams.OptFileAddr = 0x1FFFF800;
+    const QString optionOnly = Path(QStringLiteral("options.hex"));
+    WriteFileBytes(optionOnly, TextLines({HexRecord(4, 0, {0x1F, 0xFF}),
+                                          HexRecord(0, 0xF800, {0x12, 0x34}), ":00000001FF"}));
+    const QString raw = Path(QStringLiteral("one.bin"));
+    WriteFileBytes(raw, QByteArray(1, 0x5A));
+    struct Case {
+        const char* what;
+        QString file;
+        uint32_t at;  // the flash byte the file sets; 0: none
+        uint8_t value;
+    } cases[] = {
+        {"a HEX file", WriteHex(QStringLiteral("app.hex"), 0x2000, {0xA5}), 0x2000, 0xA5},
+        {"a raw file of one byte", raw, 0x3000, 0x5A},
+        {"option bytes alone", optionOnly, 0, 0},
+    };
+    for (QToolButton* button : {form->SpdBtnOpen, form->SpdBtnLoadMore}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << button->objectName().toStdString() << ", " << c.what);
+            TargetImages.ImageLoaded = 0;
+            TargetImages.OptionBytes.fill(0xFF);
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            dialogs.ChooseFile(c.file);
+            if (c.file == raw) {
+                dialogs.forms.push_back([](QDialog&) {
+                    FormOfsAddr->EditOfsAddr->setText(QStringLiteral("0x3000"));
+                    FormOfsAddr->BitBtn1->click();
+                });
+            }
+            button->click();
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(TargetImages.ImageLoaded, 1);
+            EXPECT_EQ(LogTexts().value(0),
+                      QStringLiteral("File \"%1\" has been loaded!").arg(c.file));
+            const auto& flash = TargetImages.FlashImage;
+            EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF),
+                      std::ptrdiff_t(kFlashImageSize - (c.at ? 1 : 0)));
+            EXPECT_EQ(flash[c.at], c.at ? c.value : 0xFF);
+            EXPECT_EQ(TargetImages.OptionBytes[0], c.at ? 0xFF : 0x12);
+            EXPECT_EQ(TargetImages.OptionBytes[1], c.at ? 0xFF : 0x34);
         }
     }
 }

@@ -274,8 +274,6 @@ TEST_F(ObjectLoadTest, FileBiggerThanTheChip) {
          nullptr, 0x400010, 4, 0xFFF3, 0xFFF0, 0xFFF3, 0xFFF0},
         {"1000 bytes at 0x3FFFF8 on a 4 MiB chip", 4096, "end.bin", bytesOf(1000), "0x3FFFF8",
          0x400000, 984, 0x3FFFF8 + 999, 0x3FFFF0, 0x3FFFFF, 0},
-        {"1000 bytes at 0x3FFFF8 on a 128 KiB chip", 128, "none.bin", bytesOf(1000), "0x3FFFF8",
-         0x3FFFF0, 1000, 0x3FFFF8 + 999, 1, 0, 0},
         {"a raw file across the chip end", 64, "half.bin", bytesOf(0x2000), "0xF000", 0x10000,
          0x1000, 0x10FFF, 0xF000, 0xFFFF, 0},
         {"a raw file up to the chip end", 64, "full.bin", bytesOf(0x1000), "0xF000", 0, 0, 0xFFFF,
@@ -293,19 +291,13 @@ TEST_F(ObjectLoadTest, FileBiggerThanTheChip) {
         EXPECT_EQ(ImageRanges.FileEndAddr, c.fileEnd);
         EXPECT_NE(LogIndex(QStringLiteral("目标文件尾地址 = %1.").arg(Hex0x(c.fileEnd, 4))), -1);
         const auto& flash = TargetImages.FlashImage;
-        if (c.keptFrom <= c.keptTo) {
-            const uint32_t n = c.keptTo - c.keptFrom + 1;
-            EXPECT_EQ(Bytes(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1),
-                      slice(c.dataAt, n));
-            // Nothing else of the image changed.
-            EXPECT_EQ(
-                std::count(flash.begin(), flash.end(), 0xFF) -
-                    std::count(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1, 0xFF),
-                std::ptrdiff_t(kFlashImageSize - n));
-        } else {
-            EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF),
-                      std::ptrdiff_t(kFlashImageSize));
-        }
+        const uint32_t n = c.keptTo - c.keptFrom + 1;
+        EXPECT_EQ(Bytes(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1),
+                  slice(c.dataAt, n));
+        // Nothing else of the image changed.
+        EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF) -
+                      std::count(flash.begin() + c.keptFrom, flash.begin() + c.keptTo + 1, 0xFF),
+                  std::ptrdiff_t(kFlashImageSize - n));
         const QString warning =
             QStringLiteral("目标文件超出芯片Flash范围：自地址 %1 起共 %2 字节未加载！")
                 .arg(Hex0x(c.leftFrom, 8))
