@@ -370,6 +370,32 @@ void ReadSmallImage(const QString& fileName, TObjFormat format, uint32_t base,
     held.Keep();
 }
 
+// Writes the bytes in the format that their loader reads under that name: records from
+// `base` on, raw bytes for any other name.
+void WriteSmallImage(const QString& fileName, TObjFormat format, std::span<const uint8_t> bytes,
+                     uint32_t base) {
+    // An empty image writes no data record.
+    const uint32_t end = base + static_cast<uint32_t>(std::max<size_t>(bytes.size(), 1)) - 1;
+    switch (format) {
+        case TObjFormat::Hex:
+            WriteHexFile(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::SRec:
+            WriteS19File(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::Bin:
+        case TObjFormat::None:
+            WriteBinFile(fileName, bytes, 0, static_cast<uint32_t>(bytes.size()) - 1);
+            break;
+    }
+}
+
+// The OTP data in use; none when the chip has no OTP area.
+std::span<const uint8_t> OtpDataInUse() {
+    return std::span<const uint8_t>(TargetImages.DataAreaImage)
+        .first(std::min<size_t>(ChipParams.DataAreaSize, kDataAreaImageSize));
+}
+
 }  // namespace
 
 void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
@@ -381,7 +407,10 @@ void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
 void TTavrinKVQxFRM::SaveOptionByte1Click() {
     if (!RunSaveDialog(SaveDialog1, false)) return;
     CalcOptSum();
-    WriteBinFile(SaveDialog1.FileName, TargetImages.OptionBytes, 0, kOptionBytesUsed - 1);
+    const QString& file = SaveDialog1.FileName;
+    WriteSmallImage(file, OptionFormatOfName(file),
+                    std::span<const uint8_t>(TargetImages.OptionBytes).first(kOptionBytesUsed),
+                    kOptionFileBase);
 }
 
 void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
@@ -406,8 +435,6 @@ void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
 void TTavrinKVQxFRM::SaveOTPDatatoFile1Click() {
     if (RefusedWhileReading(kOtpRead)) return;
     if (!RunSaveDialog(SaveDialog1, false)) return;
-    // The OTP data in use; none when the chip has no OTP area.
-    const auto used = std::span<const uint8_t>(TargetImages.DataAreaImage)
-                          .first(std::min<size_t>(ChipParams.DataAreaSize, kDataAreaImageSize));
-    WriteBinFile(SaveDialog1.FileName, used, 0, uint32_t{ChipParams.DataAreaSize} - 1);
+    const QString& file = SaveDialog1.FileName;
+    WriteSmallImage(file, OtpFormatOfName(file), OtpDataInUse(), ImageRanges.OtpStartAddr);
 }

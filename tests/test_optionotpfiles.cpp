@@ -242,6 +242,74 @@ TEST_F(OptOtpFilesTest, OtpSaveWritesTheAreaInUse) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The saves write the format that the name's extension gives its loader: Intel HEX or
+// S-records at the loaders' bases, raw bytes for any other name; each loads back to the
+// bytes saved. The chosen filter entry plays no part.
+TEST_F(OptOtpFilesTest, SavedFilesLoadBack) {
+    const Bytes opt = Pattern(128, 0x31);
+    const Bytes otp = Pattern(4096, 0x42);
+    ChipParams.DataAreaSize = 512;
+    // Heads of the files; empty: the raw bytes.
+    const QByteArray optHex = ":020000041FFFDC\r\n:20F80000";  // above 64 KiB: a type-04 record
+    const QByteArray optSRec = "S3251FFFF800";                 // above 16 MiB: S3 records
+    const QByteArray otpHex = ":10000000";
+    const QByteArray otpSRec = "S1230000";
+    struct Case {
+        const char* name;
+        QByteArray optHead;
+        QByteArray otpHead;
+        bool optReads;  // else the option-byte loader takes no such file
+    } cases[] = {
+        {"f.hex", optHex, otpHex, true},    {"f.HEX", optHex, otpHex, true},
+        {"f.s19", optSRec, otpSRec, true},  {"f.mot", optSRec, otpSRec, true},
+        {"f.srec", optSRec, otpSRec, true}, {"f.bin", "", "", true},
+        {"f.HEXA", optHex, "", true},       {"f.dat", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString optPath = folder() + QStringLiteral("opt_") + QLatin1String(c.name);
+        const QString otpPath = folder() + QStringLiteral("otp_") + QLatin1String(c.name);
+        std::copy(opt.begin(), opt.end(), TargetImages.OptionBytes.begin());
+        std::copy(otp.begin(), otp.end(), TargetImages.DataAreaImage.begin());
+        dialogs.ChooseFile(optPath, 1);
+        form->SaveOptionByte1->trigger();
+        dialogs.ChooseFile(otpPath, 1);
+        form->SaveOTPDatatoFile1->trigger();
+        const QByteArray optFile = ReadFileBytes(optPath);
+        const QByteArray otpFile = ReadFileBytes(otpPath);
+        if (c.optHead.isEmpty()) {
+            EXPECT_EQ(optFile, Raw(opt));
+        } else {
+            EXPECT_TRUE(optFile.startsWith(c.optHead)) << optFile.left(40).toStdString();
+        }
+        if (c.otpHead.isEmpty()) {
+            EXPECT_EQ(otpFile, Raw(Bytes(otp.begin(), otp.begin() + 512)));
+        } else {
+            EXPECT_TRUE(otpFile.startsWith(c.otpHead)) << otpFile.left(40).toStdString();
+        }
+
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x11);
+        dialogs.shown.clear();
+        form->LoadOptionByteFile(optPath);
+        EXPECT_EQ(Opt(0, 128), c.optReads ? opt : Bytes(128, 0x11));
+        EXPECT_EQ(dialogs.shown.size(), c.optReads ? 0u : 1u);
+        dialogs.ChooseFile(otpPath);
+        form->LoadOTPDataFile1->trigger();
+        EXPECT_EQ(Otp(0, 512), Bytes(otp.begin(), otp.begin() + 512));
+        EXPECT_EQ(Otp(512, 4096), Bytes(4096 - 512, 0xFF));
+    }
+    // A chip without OTP area: a record file holds its end record alone.
+    ChipParams.DataAreaSize = 0;
+    for (const auto& [name, text] :
+         {std::pair{"none.hex", ":00000001FF\r\n"}, std::pair{"none.mot", "S9030000FC\r\n"}}) {
+        dialogs.ChooseFile(folder() + QLatin1String(name));
+        form->SaveOTPDatatoFile1->trigger();
+        EXPECT_EQ(ReadFileBytes(folder() + QLatin1String(name)), QByteArray(text));
+    }
+    EXPECT_TRUE(LogLines().filter(QStringLiteral("Error")).isEmpty());
+}
+
 // A file that cannot be read whole is told in the error box with its name and the reason,
 // and changes neither image, not even by the erase fill; Abort at a faulty record keeps
 // what was read up to it.
