@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
+#include <array>
 #include <span>
 #include <vector>
 
@@ -330,6 +331,80 @@ void TTavrinKVQxFRM::FileSaveBtnClick() {
     if (TargetImages.ImageLoaded && RunSaveDialog(SaveDialog1, true)) SaveImageToFile();
 }
 
+namespace {
+
+// The option-byte and OTP data files read as records what the object loader reads as
+// records. An option-byte file is read raw only as ".BIN"; an extension that begins "HEX"
+// or "BIN" reads as those do, as option-byte files always have.
+TObjFormat OptionFormatOfName(const QString& fileName) {
+    const TObjFormat format = ObjFormatOfName(fileName);
+    if (format != TObjFormat::None) return format;
+    const QString ext3 = UpperExt(fileName).mid(1, 3);
+    if (ext3 == QStringLiteral("HEX")) return TObjFormat::Hex;
+    if (ext3 == QStringLiteral("BIN")) return TObjFormat::Bin;
+    return TObjFormat::None;
+}
+
+// An OTP data file that holds no records is read raw, whatever its extension.
+TObjFormat OtpFormatOfName(const QString& fileName) {
+    const TObjFormat format = ObjFormatOfName(fileName);
+    return format == TObjFormat::Hex || format == TObjFormat::SRec ? format : TObjFormat::Bin;
+}
+
+// Reads an option-byte or OTP data file into the image, whose first `used` bytes are
+// erased first; records are placed from `base` on. A file that cannot be read whole raises
+// EInOutError and leaves the image as it was; Abort at a faulty record keeps what was read.
+template <size_t N>
+void ReadSmallImage(const QString& fileName, TObjFormat format, uint32_t base,
+                    std::array<uint8_t, N>& image, uint32_t used) {
+    THeldForLoad held(image);
+    FillRows16(image.data(), used / 16 - 1, 0xFF);
+    uint32_t start = 0, end = 0, sum = 0;
+    int32_t lastIdx = -1;
+    switch (format) {
+        case TObjFormat::Hex:
+            ReadHexFile(fileName, base, image, start, end, sum);
+            break;
+        case TObjFormat::SRec:
+            ReadS19File(fileName, base, image, start, end, sum);
+            break;
+        case TObjFormat::Bin:
+            ReadBinFileSum(fileName, image, lastIdx, sum);
+            break;
+        case TObjFormat::None:
+            return;
+    }
+    held.Keep();
+}
+
+// Writes the bytes in the format that their loader reads under that name: records from
+// `base` on, raw bytes for any other name.
+void WriteSmallImage(const QString& fileName, TObjFormat format, std::span<const uint8_t> bytes,
+                     uint32_t base) {
+    // An empty image writes no data record.
+    const uint32_t end = base + static_cast<uint32_t>(std::max<size_t>(bytes.size(), 1)) - 1;
+    switch (format) {
+        case TObjFormat::Hex:
+            WriteHexFile(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::SRec:
+            WriteS19File(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::Bin:
+        case TObjFormat::None:
+            WriteBinFile(fileName, bytes, 0, static_cast<uint32_t>(bytes.size()) - 1);
+            break;
+    }
+}
+
+// The OTP data in use; none when the chip has no OTP area.
+std::span<const uint8_t> OtpDataInUse() {
+    return std::span<const uint8_t>(TargetImages.DataAreaImage)
+        .first(std::min<size_t>(ChipParams.DataAreaSize, kDataAreaImageSize));
+}
+
+}  // namespace
+
 void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
     if (!RefusedWhileBusy() && ChipChosen() && OpenDialog1.Execute()) {
         LoadOptionByteFile(OpenDialog1.FileName);
@@ -339,50 +414,34 @@ void TTavrinKVQxFRM::LoadOptionByteFile1Click() {
 void TTavrinKVQxFRM::SaveOptionByte1Click() {
     if (!RunSaveDialog(SaveDialog1, false)) return;
     CalcOptSum();
-    WriteBinFile(SaveDialog1.FileName, TargetImages.OptionBytes, 0, kOptionBytesUsed - 1);
+    const QString& file = SaveDialog1.FileName;
+    WriteSmallImage(file, OptionFormatOfName(file),
+                    std::span<const uint8_t>(TargetImages.OptionBytes).first(kOptionBytesUsed),
+                    kOptionFileBase);
 }
 
 void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
-    auto& opt = TargetImages.OptionBytes;
-    std::fill_n(opt.begin(), kOptionBytesUsed, uint8_t{0xFF});
-    // Only the first three characters of the extension count.
-    const QString ext = UpperExt(FileName).mid(1, 3);
-    uint32_t start = 0, end = 0, sum = 0;
-    int32_t lastIdx = -1;
-    if (ext == QStringLiteral("HEX")) {
-        ReadHexFile(FileName, kOptionFileBase, opt, start, end, sum);
-    } else if (IsS1Digit(ext)) {
-        ReadS19File(FileName, kOptionFileBase, opt, start, end, sum);
-    } else if (ext == QStringLiteral("BIN")) {
-        ReadBinFile(FileName, opt, lastIdx);
+    const TObjFormat format = OptionFormatOfName(FileName);
+    if (format == TObjFormat::None) {
+        Dialogs::Warning(kNoReaderText.arg(QFileInfo(FileName).fileName()));
+        return;
     }
+    ReadSmallImage(FileName, format, kOptionFileBase, TargetImages.OptionBytes, kOptionBytesUsed);
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
     if (RefusedWhileBusy() || !ChipChosen() || !OpenDialogOTP.Execute()) return;
     const QString file = OpenDialogOTP.FileName;
-    auto& otp = TargetImages.DataAreaImage;
-    FillRows16(otp.data(), kDataAreaLastRow, 0xFF);
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());
-    const QString ext = UpperExt(file);
-    uint32_t start = 0, end = 0, sum = 0;
-    int32_t lastIdx = -1;
-    if (ext == QStringLiteral(".HEX")) {
-        ReadHexFile(file, ImageRanges.OtpStartAddr, otp, start, end, sum);
-    } else if (ext == QStringLiteral(".S19")) {
-        ReadS19File(file, ImageRanges.OtpStartAddr, otp, start, end, sum);
-    } else {
-        ReadBinFile(file, otp, lastIdx);
-    }
+    ReadSmallImage(file, OtpFormatOfName(file), ImageRanges.OtpStartAddr,
+                   TargetImages.DataAreaImage, kDataAreaImageSize);
     ShowOtpData();
 }
 
 void TTavrinKVQxFRM::SaveOTPDatatoFile1Click() {
     if (RefusedWhileReading(kOtpRead)) return;
     if (!RunSaveDialog(SaveDialog1, false)) return;
-    // The OTP data in use; none when the chip has no OTP area.
-    const auto used = std::span<const uint8_t>(TargetImages.DataAreaImage)
-                          .first(std::min<size_t>(ChipParams.DataAreaSize, kDataAreaImageSize));
-    WriteBinFile(SaveDialog1.FileName, used, 0, uint32_t{ChipParams.DataAreaSize} - 1);
+    const QString& file = SaveDialog1.FileName;
+    WriteSmallImage(file, OtpFormatOfName(file), OtpDataInUse(), ImageRanges.OtpStartAddr);
 }

@@ -484,7 +484,8 @@ TEST_F(FileCommandsTest, SaveRunsOnlyWithAnImageAndFollowsTheFilterEntry) {
 }
 
 // Through the menu: the memory save names a file typed without extension after the
-// chosen entry; the option-byte and OTP saves keep writing raw bytes under the name given.
+// chosen entry; the option-byte and OTP saves keep the name given, and its extension, not
+// the entry, chooses their format.
 TEST_F(FileCommandsTest, SavesNameTheirFiles) {
     dialogs.ChooseFile(WriteHex(QStringLiteral("in.hex"), 0x10, {0xAB}));
     form->SpdBtnOpen->click();
@@ -500,12 +501,14 @@ TEST_F(FileCommandsTest, SavesNameTheirFiles) {
     for (QAction* action : {form->SaveOptionByte1, form->SaveOTPDatatoFile1}) {
         SCOPED_TRACE(action->objectName().toStdString());
         const QString path = Path(action->objectName() + QStringLiteral(".hex"));
-        dialogs.ChooseFile(path, 2);
+        dialogs.ChooseFile(path, 1);
         action->trigger();
         EXPECT_FALSE(dialogs.fileDialogsRun.back().ExtByFilter);
-        const QByteArray bytes = ReadFileBytes(path);
-        EXPECT_EQ(bytes.size(), action == form->SaveOptionByte1 ? 128 : 64);
-        EXPECT_FALSE(bytes.startsWith(':'));
+        EXPECT_TRUE(ReadFileBytes(path).startsWith(':'));
+        const QString rawPath = Path(action->objectName() + QStringLiteral(".bin"));
+        dialogs.ChooseFile(rawPath, 2);
+        action->trigger();
+        EXPECT_EQ(ReadFileBytes(rawPath).size(), action == form->SaveOptionByte1 ? 128 : 64);
     }
 }
 

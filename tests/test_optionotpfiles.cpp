@@ -1,8 +1,13 @@
 // Option-byte and OTP data files: reading by extension into the small images, their
 // limits, and the raw saves.
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+#include <utility>
 
 #include "ObjFileTestUtil.h"
+#include "platform/LogMemo.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
 #include "target/SharedRecords.h"
@@ -52,12 +57,21 @@ QByteArray OptionS19(const Bytes& data) {
     return text;
 }
 
+// The box of a file whose extension no reader takes.
+QString NoReaderText(const QString& path) {
+    return QStringLiteral(
+               "无法识别目标文件\"%1\"的类型，未加载！\n可加载的目标文件：.hex、.s10 ~ .s19、"
+               ".mot、.srec、.bin")
+        .arg(QFileInfo(path).fileName());
+}
+
 TEST_F(OptOtpFilesTest, OptionByteFileByExtension) {
     const Bytes data = Pattern(128, 0x20);
+    constexpr int kNoReader = -1;
     struct Case {
         const char* name;
         QByteArray content;
-        size_t filled;  // bytes taken from data, from byte 0 on
+        int filled;  // bytes taken from data, from byte 0 on; kNoReader: the box, no change
     } cases[] = {
         {"o.bin", Raw(data), 128},
         {"o.BINX", Raw(data), 128},
@@ -66,20 +80,31 @@ TEST_F(OptOtpFilesTest, OptionByteFileByExtension) {
         {"o.HEXA", OptionHex(data), 128},
         {"o.s19", OptionS19(data), 128},
         {"o.S17", OptionS19(data), 128},
-        {"o.mot", OptionS19(data), 0},
-        {"o.srec", OptionS19(data), 0},
-        {"o.s28", OptionS19(data), 0},
-        {"noext", Raw(data), 0},
+        {"o.mot", OptionS19(data), 128},
+        {"o.SREC", OptionS19(data), 128},
+        {"o.s28", OptionS19(data), kNoReader},
+        {"o.dat", Raw(data), kNoReader},
+        {"noext", Raw(data), kNoReader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TargetImages.OptionBytes.fill(0x11);
-        form->LoadOptionByteFile(Write(QString::fromLatin1(c.name), c.content));
-        EXPECT_EQ(Opt(0, c.filled), Bytes(data.begin(), data.begin() + c.filled));
-        EXPECT_EQ(Opt(c.filled, 128), Bytes(128 - c.filled, 0xFF));
+        dialogs.shown.clear();
+        const QString path = Write(QString::fromLatin1(c.name), c.content);
+        form->LoadOptionByteFile(path);
+        if (c.filled == kNoReader) {
+            EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+            EXPECT_EQ(dialogs.shown[0].text, NoReaderText(path));
+            continue;
+        }
+        const size_t n = size_t(c.filled);
+        EXPECT_EQ(Opt(0, n), Bytes(data.begin(), data.begin() + n));
+        EXPECT_EQ(Opt(n, 128), Bytes(128 - n, 0xFF));
         EXPECT_EQ(Opt(128, 256), Bytes(128, 0x11));  // the unused half keeps its contents
+        EXPECT_TRUE(dialogs.shown.empty());
     }
-    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
@@ -108,12 +133,13 @@ TEST_F(OptOtpFilesTest, OptionByteLoadAndSaveCommands) {
     EXPECT_EQ(dialogs.fileDialogsRun.size(), 1u);
     EXPECT_EQ(dialogs.fileDialogsRun[0].Filter, form->OpenDialog1.Filter);
 
-    // Saved raw, 128 bytes, whatever filter was chosen; the sums brought up to date first.
+    // Saved raw under a raw name, whatever filter was chosen; the sums brought up to date
+    // first.
     ImageChecksums.OptSum = 0;
     ChipParams.ChipSelected = 0;  // no chip test for the save
-    dialogs.ChooseFile(folder() + QStringLiteral("opt.hex"), 2);
+    dialogs.ChooseFile(folder() + QStringLiteral("opt_out.bin"), 2);
     form->SaveOptionByte1->trigger();
-    EXPECT_EQ(ReadFileBytes(folder() + QStringLiteral("opt.hex")), Raw(data));
+    EXPECT_EQ(ReadFileBytes(folder() + QStringLiteral("opt_out.bin")), Raw(data));
     uint16_t sum = data[0];
     for (int i = 1; i <= 15; i += 2) sum = uint16_t(sum + data[i]);
     EXPECT_EQ(ImageChecksums.OptSum, sum);
@@ -133,9 +159,10 @@ TEST_F(OptOtpFilesTest, OtpDataFileByExtension) {
         QByteArray content;
         bool asRecords;  // else the raw bytes of the file
     } cases[] = {
-        {"data.hex", hex, true},  {"data.HEX", hex, true},   {"data.s19", s19, true},
-        {"data.s28", s19, false}, {"data.mot", s19, false},  {"data.srec", s19, false},
-        {"data.bin", hex, false}, {"data.hexa", hex, false},
+        {"data.hex", hex, true},  {"data.HEX", hex, true},  {"data.s19", s19, true},
+        {"data.S15", s19, true},  {"data.mot", s19, true},  {"data.srec", s19, true},
+        {"data.s28", s19, false}, {"data.bin", hex, false}, {"data.hexa", hex, false},
+        {"data.dat", s19, false}, {"data", s19, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +227,7 @@ TEST_F(OptOtpFilesTest, OtpSaveWritesTheAreaInUse) {
     struct Case {
         uint16_t size;
         const char* name;
-    } cases[] = {{512, "otp.hex"}, {4096, "otp4k.bin"}, {0, "none.bin"}, {5000, "over.bin"}};
+    } cases[] = {{512, "otp.bin"}, {4096, "otp4k.dat"}, {0, "none.bin"}, {5000, "over.bin"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         ChipParams.DataAreaSize = c.size;
@@ -213,6 +240,155 @@ TEST_F(OptOtpFilesTest, OtpSaveWritesTheAreaInUse) {
     dialogs.CancelFile();
     form->SaveOTPDatatoFile1->trigger();
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The saves write the format that the name's extension gives its loader: Intel HEX or
+// S-records at the loaders' bases, raw bytes for any other name; each loads back to the
+// bytes saved. The chosen filter entry plays no part.
+TEST_F(OptOtpFilesTest, SavedFilesLoadBack) {
+    const Bytes opt = Pattern(128, 0x31);
+    const Bytes otp = Pattern(4096, 0x42);
+    ChipParams.DataAreaSize = 512;
+    // Heads of the files; empty: the raw bytes.
+    const QByteArray optHex = ":020000041FFFDC\r\n:20F80000";  // above 64 KiB: a type-04 record
+    const QByteArray optSRec = "S3251FFFF800";                 // above 16 MiB: S3 records
+    const QByteArray otpHex = ":10000000";
+    const QByteArray otpSRec = "S1230000";
+    struct Case {
+        const char* name;
+        QByteArray optHead;
+        QByteArray otpHead;
+        bool optReads;  // else the option-byte loader takes no such file
+    } cases[] = {
+        {"f.hex", optHex, otpHex, true},    {"f.HEX", optHex, otpHex, true},
+        {"f.s19", optSRec, otpSRec, true},  {"f.mot", optSRec, otpSRec, true},
+        {"f.srec", optSRec, otpSRec, true}, {"f.bin", "", "", true},
+        {"f.HEXA", optHex, "", true},       {"f.dat", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString optPath = folder() + QStringLiteral("opt_") + QLatin1String(c.name);
+        const QString otpPath = folder() + QStringLiteral("otp_") + QLatin1String(c.name);
+        std::copy(opt.begin(), opt.end(), TargetImages.OptionBytes.begin());
+        std::copy(otp.begin(), otp.end(), TargetImages.DataAreaImage.begin());
+        dialogs.ChooseFile(optPath, 1);
+        form->SaveOptionByte1->trigger();
+        dialogs.ChooseFile(otpPath, 1);
+        form->SaveOTPDatatoFile1->trigger();
+        const QByteArray optFile = ReadFileBytes(optPath);
+        const QByteArray otpFile = ReadFileBytes(otpPath);
+        if (c.optHead.isEmpty()) {
+            EXPECT_EQ(optFile, Raw(opt));
+        } else {
+            EXPECT_TRUE(optFile.startsWith(c.optHead)) << optFile.left(40).toStdString();
+        }
+        if (c.otpHead.isEmpty()) {
+            EXPECT_EQ(otpFile, Raw(Bytes(otp.begin(), otp.begin() + 512)));
+        } else {
+            EXPECT_TRUE(otpFile.startsWith(c.otpHead)) << otpFile.left(40).toStdString();
+        }
+
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x11);
+        dialogs.shown.clear();
+        form->LoadOptionByteFile(optPath);
+        EXPECT_EQ(Opt(0, 128), c.optReads ? opt : Bytes(128, 0x11));
+        EXPECT_EQ(dialogs.shown.size(), c.optReads ? 0u : 1u);
+        dialogs.ChooseFile(otpPath);
+        form->LoadOTPDataFile1->trigger();
+        EXPECT_EQ(Otp(0, 512), Bytes(otp.begin(), otp.begin() + 512));
+        EXPECT_EQ(Otp(512, 4096), Bytes(4096 - 512, 0xFF));
+    }
+    // A chip without OTP area: a record file holds its end record alone.
+    ChipParams.DataAreaSize = 0;
+    for (const auto& [name, text] :
+         {std::pair{"none.hex", ":00000001FF\r\n"}, std::pair{"none.mot", "S9030000FC\r\n"}}) {
+        dialogs.ChooseFile(folder() + QLatin1String(name));
+        form->SaveOTPDatatoFile1->trigger();
+        EXPECT_EQ(ReadFileBytes(folder() + QLatin1String(name)), QByteArray(text));
+    }
+    EXPECT_TRUE(LogLines().filter(QStringLiteral("Error")).isEmpty());
+}
+
+// A file that cannot be read whole is told in the error box with its name and the reason,
+// and changes neither image, not even by the erase fill; Abort at a faulty record keeps
+// what was read up to it.
+TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
+    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile probe(kernelFile);
+    const bool readsShort =
+        probe.open(QIODevice::ReadOnly) && probe.readAll().size() < probe.size();
+    ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.bin")));
+    ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.dat")));
+    const Bytes data = Pattern(48, 0x55);
+    const auto part = [&data](size_t i) { return Bytes(data.begin() + i, data.begin() + i + 16); };
+    // Three records from Base; the second has a wrong checksum.
+    const auto faulty = [&](uint16_t base, bool typeFour) {
+        std::string bad = HexRecord(0, uint16_t(base + 16), part(16));
+        bad.back() = bad.back() == '0' ? '1' : '0';
+        QByteArray text;
+        if (typeFour) text += QByteArray::fromStdString(HexRecord(0x04, 0, {0x1F, 0xFF})) + "\r\n";
+        for (const std::string& line :
+             {HexRecord(0, base, part(0)), bad, HexRecord(0, uint16_t(base + 32), part(32))}) {
+            text += QByteArray::fromStdString(line) + "\r\n";
+        }
+        return text;
+    };
+    Write(QStringLiteral("faulty_opt.hex"), faulty(0xF800, true));
+    Write(QStringLiteral("faulty_otp.hex"), faulty(0, false));
+
+    struct Case {
+        const char* what;
+        bool otp;  // else the option bytes
+        const char* name;
+        const char* error;  // the error box begins so; null: Abort at the faulty record
+        bool needsShortRead;
+    } cases[] = {
+        {"option bytes, short read", false, "short.bin", "Cannot read file", true},
+        {"OTP data, short read", true, "short.bin", "Cannot read file", true},
+        {"OTP data, short read of another name", true, "short.dat", "Cannot read file", true},
+        {"option bytes, missing raw file", false, "missing.bin", "Cannot open file", false},
+        {"OTP data, missing raw file", true, "missing.dat", "Cannot open file", false},
+        {"option bytes, missing record file", false, "missing.mot", "Cannot open file", false},
+        {"OTP data, missing record file", true, "missing.hex", "Cannot open file", false},
+        {"option bytes, Abort", false, "faulty_opt.hex", nullptr, false},
+        {"OTP data, Abort", true, "faulty_otp.hex", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsShortRead && !readsShort) continue;
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x22);
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        dialogs.answers = {false};  // Abort
+        const QString path = folder() + QLatin1String(c.name);
+        dialogs.ChooseFile(path);
+        (c.otp ? form->LoadOTPDataFile1 : form->LoadOptionByteFile1)->trigger();
+        const Bytes image = c.otp ? Otp(0, 4096) : Opt(0, 256);
+        const Bytes other = c.otp ? Opt(0, 256) : Otp(0, 4096);
+        EXPECT_EQ(other, Bytes(other.size(), c.otp ? 0x11 : 0x22));
+        // The OTP load line is written before the read.
+        EXPECT_EQ(LogLines().filter(QStringLiteral("> Load OTP Data file of")).size(),
+                  c.otp ? 1 : 0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        if (c.error) {
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Error"));
+            EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+                QStringLiteral("%1 \"%2\": ").arg(QLatin1String(c.error), path)))
+                << dialogs.shown[0].text.toStdString();
+            EXPECT_EQ(image, Bytes(image.size(), c.otp ? 0x22 : 0x11));
+            continue;
+        }
+        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("OkAbort"));
+        EXPECT_EQ(dialogs.shown[0].text,
+                  QStringLiteral("Line %1 Data Error : 4.").arg(c.otp ? 2 : 3));
+        // The faulty record's bytes are stored before its checksum is tested.
+        EXPECT_EQ(Bytes(image.begin(), image.begin() + 32), Bytes(data.begin(), data.begin() + 32));
+        const size_t used = c.otp ? 4096 : 128;
+        EXPECT_EQ(Bytes(image.begin() + 32, image.begin() + used), Bytes(used - 32, 0xFF));
+    }
+    if (!readsShort) GTEST_SKIP() << "no kernel file that reads short here";
 }
 
 }  // namespace
