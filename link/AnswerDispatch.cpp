@@ -35,6 +35,8 @@ constexpr uint32_t kMaxReadLength = 4096;
 
 // Data bytes of the answer last decoded on each slot: its packet less header and check word.
 std::array<uint32_t, kSlotCount> AnswerDataLength{};
+// Whether that answer's check word was wrong.
+std::array<bool, kSlotCount> AnswerCheckWordBad{};
 
 const uint8_t* AnswerData(uint8_t Slot) {
     return SlotBuffers[Slot].PacketBuf.data() + kPacketHeaderSize;
@@ -252,6 +254,8 @@ void HandleAnswer(uint16_t FrameLen, uint8_t Slot) {
     const uint8_t code = CheckAnswerPacket(b.PacketBuf.data(), length);
     const uint32_t overhead = kPacketHeaderSize + kCheckWordSize;
     AnswerDataLength[Slot] = length > overhead ? length - overhead : 0;
+    AnswerCheckWordBad[Slot] =
+        code == ResBadCheck && !AnswerCheckWordOk(b.PacketBuf.data(), length);
     const uint8_t operation = SlotState[Slot].SlotOperation;
     for (const TAnswerRoute& route : kAnswerRoutes) {
         if (route.Operation == operation) {
@@ -260,6 +264,10 @@ void HandleAnswer(uint16_t FrameLen, uint8_t Slot) {
         }
     }
     HandleProgressReport(Slot);
+}
+
+bool AnswerCheckWordWrong(uint8_t Slot) {
+    return Slot < kSlotCount && AnswerCheckWordBad[Slot];
 }
 
 // ---- download -------------------------------------------------------------------------------

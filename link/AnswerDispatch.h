@@ -6,6 +6,9 @@
 
 // Decodes and handles the frame in the slot's FrameBuf.
 void HandleAnswer(uint16_t FrameLen, uint8_t Slot);
+// Whether the answer last handled on the slot came with a wrong check word: its code is
+// then ResBadCheck, as a programmer's own status 0x23 is.
+bool AnswerCheckWordWrong(uint8_t Slot);
 
 // ---- answer handlers, one per operation; Code is the answer code of the packet ----------
 void HandleRamCodeAnswer(uint8_t Code, uint8_t Slot);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "link/AnswerDispatch.h"
 #include "link/CommandPackets.h"
 #include "link/FirmwareBytes.h"
 #include "link/ResultMessages.h"
@@ -56,9 +57,10 @@ bool FwEndAddrUsable(uint16_t end) {
 
 // The programmer took the block: it answered with a success code. An answer whose check
 // word is wrong counts as taken too, since the programmers' loaders may answer so; every
-// other code is the programmer refusing the block.
-bool BlockTaken(uint8_t code) {
-    return code == ResOk || code == ResAck || code == ResBadCheck;
+// other code, the programmer's own status 0x23 included, is the programmer refusing the
+// block.
+bool BlockTaken(uint8_t code, uint8_t slot) {
+    return code == ResOk || code == ResAck || (code == ResBadCheck && AnswerCheckWordWrong(slot));
 }
 
 }  // namespace
@@ -153,7 +155,7 @@ bool SendFirmwareBlock(uint16_t Addr, uint8_t Slot) {
 void HandleFirmwareBlockAnswer(uint8_t Code, uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotState& s = SlotState[Slot];
-    if (!BlockTaken(Code)) {
+    if (!BlockTaken(Code, Slot)) {
         // A refused block leaves broken firmware: no reset, and the failed end of the
         // upgrade forgets the programmer.
         ShowResult(Code, Slot);

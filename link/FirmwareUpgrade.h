@@ -89,6 +89,6 @@ void StartFirmwareUpgrade(uint8_t Slot);
 // Builds, frames and queues the block at firmware address Addr for the slot.
 bool SendFirmwareBlock(uint16_t Addr, uint8_t Slot);
 // An answer of the slot's programmer during the upgrade: the next block, or the reset and
-// the end of the upgrade. A code other than 0 and 6 (ResBadCheck, a wrong check word,
-// aside) refuses the block: the upgrade ends with that result's message, failed.
+// the end of the upgrade. A code other than 0 and 6 refuses the block (an answer whose
+// check word is wrong aside): the upgrade ends with that result's message, failed.
 void HandleFirmwareBlockAnswer(uint8_t Code, uint8_t Slot);

@@ -57,11 +57,15 @@ uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint
     return ResFrameIncomplete;
 }
 
-uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count) {
-    if (Count < 8) return ResBadFrame;
+bool AnswerCheckWordOk(const uint8_t* Packet, uint16_t Count) {
     const uint16_t c = CalcCrc16(Packet, 0, static_cast<uint32_t>(Count) - 3);
     const uint16_t w = static_cast<uint16_t>(Packet[Count - 2] | (Packet[Count - 1] << 8));
-    if (w != c) return ResBadCheck;
+    return w == c;
+}
+
+uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count) {
+    if (Count < 8) return ResBadFrame;
+    if (!AnswerCheckWordOk(Packet, Count)) return ResBadCheck;
     const uint16_t payloadLength = static_cast<uint16_t>(Packet[6] | (Packet[7] << 8));
     if (payloadLength > 2) return ResOk;
     // The result code is byte 8; an 8-byte answer ends before it.

@@ -35,3 +35,6 @@ uint8_t DecodeFrame(const uint8_t* Raw, uint16_t RawCount, uint8_t* Packet, uint
 // Tests an answer's check word; the result code of the answer (Count >= 8). A status
 // answer too short to hold its result code gives ResBadFrame.
 uint8_t CheckAnswerPacket(const uint8_t* Packet, uint16_t Count);
+// Whether the last two bytes of Packet[0..Count-1] (Count >= 8) are its check word. A
+// wrong one gives ResBadCheck above, which a programmer's own status can also be.
+bool AnswerCheckWordOk(const uint8_t* Packet, uint16_t Count);

@@ -464,7 +464,7 @@ void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t
             const QString reason =
                 file.error() != QFileDevice::NoError
                     ? file.errorString()
-                    : QStringLiteral("only %1 of its %2 bytes could be read").arg(read).arg(size);
+                    : QStringLiteral("only %1 of %2 bytes could be read").arg(read).arg(size);
             throw EInOutError(
                 QStringLiteral("Cannot read file \"%1\": %2").arg(file.fileName(), reason));
         }

@@ -104,10 +104,11 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 // were read; false, without a message, when the file cannot be opened (nothing read,
 // LastIdx -1) or a read stopped before the n bytes (what came before stays in Buf).
 bool ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
-// The same for an object file, with the byte sum: a file that cannot be opened, or whose
-// read stops before its n bytes, raises EInOutError with the file's name and the reason,
-// as the record readers do. Cap: the most bytes read; the object-file loader reads as far
-// as the chip reaches.
+// The same with the byte sum, for the loaders that tell what they cannot read (object,
+// option-byte and OTP data files): a file that cannot be opened, or whose read stops before
+// its n bytes, raises EInOutError with the file's name and the reason, as the record
+// readers do. Cap: the most bytes read; the object-file loader reads as far as the chip
+// reaches.
 void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
                     uint32_t& Sum, uint64_t Cap = kBinReadCap);
 // Writes Buf[StartIdx..EndIdx] (nothing when EndIdx < StartIdx), cut at the end of Buf.

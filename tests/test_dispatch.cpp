@@ -409,17 +409,20 @@ TEST_F(DispatchTest, MismatchBoxHoldsTheTimeOutWhileItWaits) {
 
 // An answer during the upgrade goes to the firmware upgrade with its code: success codes,
 // data and a wrong check word take the block (here the last one, so the reset follows);
-// a failure code refuses it and ends the upgrade with its message, without the reset.
+// a failure code, the programmer's own 0x23 among them, refuses it and ends the upgrade
+// with its message, without the reset.
 TEST_F(DispatchTest, UpgradeAnswersGoToTheFirmwareUpgradeWithTheirCode) {
     const struct {
         const char* what;
         Bytes answer;
         bool taken;
+        const char* refusal = "";
     } cases[] = {{"ok", Status(ResOk), true},
                  {"ack", Status(ResAck), true},
                  {"data", Packet(CmdFirmwareBlock, {1, 2, 3, 4}), true},
                  {"wrong check word", Status(ResWrongChipType, true), true},
-                 {"failure code", Status(ResWrongChipType), false}};
+                 {"failure code", Status(ResWrongChipType), false, "芯片类型不正确！"},
+                 {"the programmer's own 0x23", Status(ResBadCheck), false, "数据包校验错误！"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         form->InfoMemo->ClearLines();
@@ -429,7 +432,7 @@ TEST_F(DispatchTest, UpgradeAnswersGoToTheFirmwareUpgradeWithTheirCode) {
         Feed(0, c.answer);
         EXPECT_EQ(Sent(0).first == CmdResetProgrammer, c.taken);
         EXPECT_EQ(SlotTexts(0), QStringList{c.taken ? QStringLiteral("Firmware Upgrade Completed!")
-                                                    : QStringLiteral("芯片类型不正确！")});
+                                                    : QString::fromUtf8(c.refusal)});
         EXPECT_EQ(SlotState[0].SlotBusy, 0);
         EXPECT_EQ(RedAndFull(form->Gauges[0]), !c.taken);
     }

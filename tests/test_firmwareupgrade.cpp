@@ -187,8 +187,8 @@ void ExpectBlock(const Bytes& p, int j, uint8_t count, const Bytes& image) {
 }
 
 // Blocks go from 0x2000 while below the end address, one per answer that takes the block
-// (a success code, or an answer whose check word is wrong); the reset follows the last
-// answer and the slot ends identified and idle. The block count
+// (a success code; an answer whose check word is wrong is taken on the wire, below); the
+// reset follows the last answer and the slot ends identified and idle. The block count
 // is the distance from the base in whole blocks, plus one; packets carry its low byte.
 TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
     const struct {
@@ -196,7 +196,7 @@ TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
         int blocks;
         uint16_t count;
     } cases[] = {{0x6000, 16, 17}, {0x2001, 1, 1}, {0x2400, 1, 2}, {0x2401, 2, 2}};
-    const uint8_t codes[] = {ResOk, ResBadCheck, ResAck};
+    const uint8_t codes[] = {ResOk, ResAck};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
         form->SPComms[1]->ClosePort();
@@ -224,7 +224,7 @@ TEST_F(UpgradeTest, BlocksFromBaseToEndThenReset) {
             ASSERT_EQ(frames.size(), size_t(j + 1));
             ExpectBlock(frames[j], j, static_cast<uint8_t>(c.count), image);
             EXPECT_EQ(s.SlotOperation, opUpgrade);
-            HandleFirmwareBlockAnswer(codes[j % 3], 1);
+            HandleFirmwareBlockAnswer(codes[j % 2], 1);
         }
         const auto& frames = line.WaitFrames(c.blocks + 1);
         ASSERT_EQ(frames.size(), size_t(c.blocks + 1));
@@ -269,7 +269,8 @@ TEST_F(UpgradeTest, RefusedBlockEndsTheUpgrade) {
                  {ResCmdError, "命令执行错误！"},
                  {ResWriteProtected, "芯片已被写保护！"},
                  {0x15, "操作失败！错误代码: 021(0x15)！"},
-                 {ResBadFrame, "数据包错误！"}};  // an answer too short to hold a code
+                 {ResBadCheck, "数据包校验错误！"},  // the programmer's own, check word right
+                 {ResBadFrame, "数据包错误！"}};     // an answer too short to hold a code
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         form->SPComms[1]->ClosePort();
