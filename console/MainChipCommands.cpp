@@ -30,6 +30,8 @@ const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 const QString kSerialsSharedText = QStringLiteral("编程器 %1 的序列号都是 %2，请重新设置！");
+const QString kSerialImageInUseText =
+    QStringLiteral("编程器 %1 正在按之前的序列号设置工作，请等待其操作完成！");
 
 // What a command does before it starts the slots: collection, sum, serial numbers.
 enum TPreparation : uint8_t {
@@ -251,6 +253,23 @@ bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
     return false;
 }
 
+// With 允许联机序列号 the number goes into the image that running programmers still send
+// and compare. Refused while one of them started with its number elsewhere, or with none:
+// those image bytes are data to it, and would change under it.
+bool SerialImageInUse() {
+    const TProductionSettings& p = ProductionSettings;
+    QStringList running;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        const TSlotSerial& held = SlotState[slot].SlotSerial;
+        if (!SlotState[slot].SlotBusy || !held.Held) continue;
+        if (held.SerialOn != 0 && held.SerialAddr == p.SerialAddr) continue;
+        running << QString::number(slot + 1);
+    }
+    if (running.isEmpty()) return false;
+    Dialogs::Information(kSerialImageInUseText.arg(running.join(QStringLiteral("、"))));
+    return true;
+}
+
 void ShowChipSettings(TTavrinKVQxFRM& form) {
     form.ViewPageCtrl->setCurrentWidget(form.ChipSett);
 }
@@ -260,9 +279,9 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     s.SlotOperation = m.Code;
     if (m.AutoRun != kAutoRunUnchanged) s.SlotAutoRun = static_cast<uint8_t>(m.AutoRun);
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
-    // The program blocks and the verify of the whole operation, a chain included, place
-    // and pass over the serial number as the settings stand now.
-    HoldSlotSerial(slot);
+    // The program blocks, the verify and the download record of the whole operation, a
+    // chain included, place and pass over the serial number as the settings stand now.
+    if (m.ImageNeeded) HoldSlotSerial(slot);
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();
@@ -288,7 +307,10 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
     if ((m.Preparation & kPrepOwnSerials) && SerialNumbersShared(form)) return;
-    if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) form.PutSerialIntoImage();
+    if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) {
+        if (SerialImageInUse()) return;
+        form.PutSerialIntoImage();
+    }
 
     int started = 0;
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint32_t kOptionFileBase = 0x1FFFF800;
-constexpr uint32_t kOptionBytesUsed = 128;
 constexpr uint32_t kFlashLastRow = kFlashImageSize / 16 - 1;
 constexpr uint32_t kDataAreaLastRow = kDataAreaImageSize / 16 - 1;
 constexpr uint32_t kBinOffsetRowMask = ~uint32_t{0xF};
@@ -334,8 +333,8 @@ void TTavrinKVQxFRM::FileSaveBtnClick() {
 namespace {
 
 // The option-byte and OTP data files read as records what the object loader reads as
-// records. An option-byte file is read raw only as ".BIN"; an extension that begins "HEX"
-// or "BIN" reads as those do, as option-byte files always have.
+// records. Beyond that an option-byte file is read by the first three characters of its
+// extension, as such files always have been: "HEX" as Intel HEX, "BIN" raw; no other.
 TObjFormat OptionFormatOfName(const QString& fileName) {
     const TObjFormat format = ObjFormatOfName(fileName);
     if (format != TObjFormat::None) return format;
@@ -345,7 +344,7 @@ TObjFormat OptionFormatOfName(const QString& fileName) {
     return TObjFormat::None;
 }
 
-// An OTP data file that holds no records is read raw, whatever its extension.
+// An OTP data file whose extension names no record format is read raw.
 TObjFormat OtpFormatOfName(const QString& fileName) {
     const TObjFormat format = ObjFormatOfName(fileName);
     return format == TObjFormat::Hex || format == TObjFormat::SRec ? format : TObjFormat::Bin;

@@ -90,7 +90,8 @@ bool SendDownloadStep(uint8_t Slot) {
 bool SendDownloadConfig(uint8_t Cmd, uint16_t Param, uint8_t Slot) {
     const uint16_t length = ChipParams.ChipHasOtp ? kConfigOtpPayload : kConfigPayload;
     PutPacketHeader(Cmd, Param, length, Slot);
-    BuildConfigRecord(Slot);
+    // The serial settings the download started with, as its start checked them.
+    BuildConfigRecord(Slot, SlotSerialSettings(Slot));
     uint8_t* payload = Packet(Slot) + kPayload;
     std::memcpy(payload + kConfigRecordSize, payload, kConfigRecordSize);
     if (ChipParams.ChipHasOtp) {

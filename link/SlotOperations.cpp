@@ -113,20 +113,15 @@ void TickSlotTimeouts() {
 
 void HoldSlotSerial(uint8_t Slot) {
     if (Slot >= kSlotCount) return;
-    const TProductionSettings& p = ProductionSettings;
-    SlotState[Slot].SlotSerial = TSlotSerial{.Held = 1,
-                                             .SerialOn = p.SerialOn,
-                                             .SerialAddr = p.SerialAddr,
-                                             .SerialValue = p.SlotSerialValue(Slot)};
+    TSlotSerial& held = SlotState[Slot].SlotSerial;
+    held = ProductionSettings.SlotSerial(Slot);
+    held.Held = 1;
 }
 
 TSlotSerial SlotSerialSettings(uint8_t Slot) {
-    if (Slot < kSlotCount && SlotState[Slot].SlotSerial.Held) return SlotState[Slot].SlotSerial;
-    const TProductionSettings& p = ProductionSettings;
-    return TSlotSerial{.Held = 0,
-                       .SerialOn = p.SerialOn,
-                       .SerialAddr = p.SerialAddr,
-                       .SerialValue = Slot < kSlotCount ? p.SlotSerialValue(Slot) : 0};
+    if (Slot >= kSlotCount) return TSlotSerial{};
+    if (SlotState[Slot].SlotSerial.Held) return SlotState[Slot].SlotSerial;
+    return ProductionSettings.SlotSerial(Slot);
 }
 
 TSlotTimeoutHold::TSlotTimeoutHold(uint8_t Slot) : slot_(Slot) {

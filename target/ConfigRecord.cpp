@@ -98,17 +98,17 @@ void PutOptionBytes(uint16_t Offset, uint16_t CtrlBlockOffset, uint8_t Slot) {
     Put16(p + CtrlBlockOffset, kCbOptSum, ImageChecksums.OptSum);
 }
 
-void BuildConfigRecord(uint8_t Slot) {
+void BuildConfigRecord(uint8_t Slot, const TSlotSerial& Serial) {
     uint8_t* rec = SlotBuffers[Slot].PacketBuf.data() + kConfigRecordOffset;
     std::memcpy(rec, kRecordTag, sizeof kRecordTag);
     PutControlBlock(kConfigRecordOffset + kCfgCtrlBlock, Slot);
 
     const TProductionSettings& p = ProductionSettings;
-    Put8(rec, 0x044, p.SerialOn);
+    Put8(rec, 0x044, Serial.SerialOn);
     Put8(rec, 0x045, p.SerialSize);
     Put16(rec, 0x046, p.SerialStep);
-    Put32(rec, 0x048, p.SerialAddr);
-    Put32(rec, 0x04C, p.SlotSerialValue(Slot));
+    Put32(rec, 0x048, Serial.SerialAddr);
+    Put32(rec, 0x04C, Serial.SerialValue);
     Put16(rec, 0x050, ImageChecksums.FlashSum16);
     Put16(rec, 0x052, static_cast<uint16_t>(ImageChecksums.FileChecksum));
     Put8(rec, 0x054, p.CountLimitOn);

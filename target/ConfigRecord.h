@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "target/SharedRecords.h"
+
 constexpr uint8_t ConfigMaskConst1 = 0x5A;
 constexpr uint8_t ConfigMaskConst2 = 0x3C;
 
@@ -27,8 +29,12 @@ constexpr uint16_t kCfgSum = 0x1FE;
 // bytes (block bytes 6, 10, 11).
 void PutControlBlock(uint16_t Offset, uint8_t Slot);
 // Writes the configuration record into PacketBuf[Slot] bytes 8..519, check values included;
-// its serial field is the slot's own number.
-void BuildConfigRecord(uint8_t Slot);
+// its serial on/off, address and number are Serial's.
+void BuildConfigRecord(uint8_t Slot, const TSlotSerial& Serial);
+// The same with the serial settings standing now and the slot's own number.
+inline void BuildConfigRecord(uint8_t Slot) {
+    BuildConfigRecord(Slot, ProductionSettings.SlotSerial(Slot));
+}
 // Writes Text (GBK) as a zero-padded field of Width bytes at packet offset Offset; an empty
 // text is "?", a longer one is cut at the field's width.
 void PutTextField(const QString& Text, uint16_t Offset, uint16_t Width, uint8_t Slot);

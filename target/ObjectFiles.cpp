@@ -77,8 +77,8 @@ bool InOptWindow(uint32_t addr) {
 }
 
 // Decodes count data bytes from character pos on, adds each to Sum and stores them from
-// dest[index] on as far as dest reaches, counting them in the notes. Returns their 8-bit
-// sum for the record check.
+// dest[index] on as far as dest reaches, counting them in the notes when given. Returns
+// their 8-bit sum for the record check.
 uint8_t TakeData(std::string_view line, size_t pos, uint32_t count, std::span<uint8_t> dest,
                  uint64_t index, uint32_t& Sum, TReadNotes* notes) {
     if (notes && index < dest.size())
@@ -293,7 +293,8 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
             if (addr < BaseAddr) return kRecordOk;
             if (InOptWindow(addr)) {
                 const uint32_t index = (addr - ChipParams.OptFileAddr) & kHexOptIndexMask;
-                check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum, Notes);
+                // Option bytes are not counted: the notes count what the flash image takes.
+                check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum, nullptr);
             } else {
                 NoteRecord(Notes, BaseAddr, addr - BaseAddr, count, Buf.size());
                 if (addr - BaseAddr >= kObjWindowSize) return kRecordOk;
@@ -396,6 +397,7 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
 
     std::span<uint8_t> dest;  // empty: counted, stored nowhere
     uint64_t index = 0;
+    TReadNotes* stored = nullptr;  // option bytes are not counted as stored
     if (InOptWindow(addr)) {
         dest = TargetImages.OptionBytes;
         index = addr - ChipParams.OptFileAddr;
@@ -404,9 +406,10 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
         if (addr - BaseAddr < kObjWindowSize) {
             dest = Buf;
             index = addr - BaseAddr;
+            stored = Notes;
         }
     }
-    check += TakeData(Line, 4 + 2 * addrBytes, dataCount, dest, index, Sum, Notes);
+    check += TakeData(Line, 4 + 2 * addrBytes, dataCount, dest, index, Sum, stored);
     check = static_cast<uint8_t>(check + ByteAt(Line, Line.size() - 2));
     return check == 0xFF ? kRecordOk : kRecordFaulty;
 }

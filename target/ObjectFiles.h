@@ -71,7 +71,7 @@ struct TWatchedRange {
 struct TReadNotes {
     TLeftOut LeftOut;
     TWatchedRange Watched;
-    uint64_t Stored = 0;  // data bytes stored, into the destination or the option bytes
+    uint64_t Stored = 0;  // data bytes stored into the destination (not the option bytes)
 };
 
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the

@@ -32,7 +32,6 @@ constexpr int kFillAt = 16;      // 16..27
 constexpr int kSecurityAt = 28;  // 28..39
 constexpr int kSecurityLen = 12;
 constexpr int kDialogEnd = 48;  // the dialog rewrites 0..47
-constexpr int kOptionBytesUsed = 128;
 
 // Offsets of the protection words in an HC32F460 flash image.
 constexpr uint32_t kImageLevel1At = kProtectWordsAt;
@@ -104,7 +103,7 @@ void SetProtection(int level, bool encrypt) {
 }  // namespace
 
 void ClearOptionBytes() {
-    FillOptionBytes(0, kOptionBytesUsed, 0xFF);
+    FillOptionBytes(0, int{kOptionBytesUsed}, 0xFF);
 }
 
 void ApplyProtectOption() {

@@ -434,6 +434,8 @@ uint32_t Cfg32(uint16_t at) {
 constexpr uint16_t Blk(uint16_t b) {
     return kCfgCtrlBlock + b;
 }
+constexpr uint16_t kBlkCtrlFlags2 = 33;
+constexpr uint16_t kBlkProtectFlags = 61;
 
 }  // namespace
 
@@ -510,7 +512,7 @@ void UnpackCfgBlock() {
     chip.DataAreaSize = Cfg16(Blk(26));
     chip.DataAreaStartAddr = Cfg16(Blk(30));
     ctrl.CtrlFlags1 = Cfg8(Blk(32));
-    ctrl.CtrlFlags2 = Cfg8(Blk(33));
+    ctrl.CtrlFlags2 = Cfg8(Blk(kBlkCtrlFlags2));
     ctrl.OutputFlags = Cfg8(Blk(34));
     chip.CtrlFlags3 = Cfg8(Blk(35));
     ctrl.BlankCheckFlags = Cfg8(Blk(36));
@@ -527,7 +529,7 @@ void UnpackCfgBlock() {
     sums.OptSumInv = Cfg16(Blk(56));
     sums.OptSum = Cfg16(Blk(58));
     chip.ChipGroupCode = Cfg8(Blk(60));
-    ctrl.ProtectFlags = Cfg8(Blk(61));
+    ctrl.ProtectFlags = Cfg8(Blk(kBlkProtectFlags));
     ctrl.RunTime = Cfg16(Blk(62));
 
     prod.SerialOn = Cfg8(kRecSerialOn);
@@ -550,5 +552,5 @@ void RestorePrjBuffers() {
 }
 
 void RestorePrjProtection() {
-    TakeProtectFromProject(Cfg8(Blk(61)), Cfg8(Blk(33)));
+    TakeProtectFromProject(Cfg8(Blk(kBlkProtectFlags)), Cfg8(Blk(kBlkCtrlFlags2)));
 }

@@ -54,6 +54,15 @@ struct TCtrlSettings {
 constexpr uint8_t kFlagOn = 0x0F;   // CountLimitOn, SerialOn: switched on
 constexpr uint8_t kSerialSize = 4;  // a serial number is four bytes
 
+// The serial-number settings of one programmer: those an operation running on its slot
+// started with (Held), or those standing now.
+struct TSlotSerial {
+    uint8_t Held = 0;  // taken at the operation's start; 0: none taken
+    uint8_t SerialOn = 0;
+    uint32_t SerialAddr = 0;
+    uint32_t SerialValue = 0;  // the slot's own number
+};
+
 struct TProductionSettings {
     uint8_t SerialViewFlags = 0;
     uint8_t CountLimitOn = 0;
@@ -67,12 +76,20 @@ struct TProductionSettings {
     // Programmer Slot + 1 (slot 0..3) writes its own number, SerialValue[Slot + 1].
     uint32_t& SlotSerialValue(uint8_t Slot) { return SerialValue.at(Slot + 1u); }
     uint32_t SlotSerialValue(uint8_t Slot) const { return SerialValue.at(Slot + 1u); }
+    // The settings standing now, with programmer Slot + 1's own number.
+    TSlotSerial SlotSerial(uint8_t Slot) const {
+        return TSlotSerial{.Held = 0,
+                           .SerialOn = SerialOn,
+                           .SerialAddr = SerialAddr,
+                           .SerialValue = SlotSerialValue(Slot)};
+    }
 };
 
 // ---- memory images --------------------------------------------------------------------
 constexpr uint32_t kFlashImageSize = 0x400000;  // 4 MiB
 constexpr uint32_t kDataAreaImageSize = 4096;
 constexpr uint32_t kOptionBytesSize = 256;
+constexpr uint32_t kOptionBytesUsed = 128;  // the option bytes a chip has
 constexpr uint32_t kCfgBlockSize = 4096;
 
 struct TTargetImages {
@@ -149,14 +166,6 @@ constexpr uint8_t opReadAddress = 37;
 constexpr uint8_t opIdle = 48;
 constexpr uint8_t opUpgrade = 160;
 constexpr uint8_t opIdentified = 240;
-
-// The serial-number settings that the operation running on a slot started with.
-struct TSlotSerial {
-    uint8_t Held = 0;  // taken at the operation's start; 0: none taken
-    uint8_t SerialOn = 0;
-    uint32_t SerialAddr = 0;
-    uint32_t SerialValue = 0;  // the slot's own number
-};
 
 struct TSlotState {
     uint16_t RxLen = 0;

@@ -8,6 +8,7 @@
 
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
+#include "support/ShortRead.h"
 #include "target/ObjectFiles.h"
 
 namespace {
@@ -135,11 +136,8 @@ TEST_F(BinFileTest, WriteReplacesAnOldFileAndReportsFailures) {
 // page while it holds a few bytes stands in for an I/O error or a file cut short. Neither
 // reader takes it as whole.
 TEST_F(BinFileTest, ReadThatStopsBeforeTheSize) {
-    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
-    QFile probe(kernelFile);
-    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) {
-        GTEST_SKIP() << "no kernel file that reads short here";
-    }
+    const QString kernelFile = KernelFileThatReadsShort();
+    if (kernelFile.isEmpty()) GTEST_SKIP() << "no kernel file that reads short here";
     ASSERT_TRUE(QFile::link(kernelFile, Path("short.bin")));
     Bytes dest(0x2000, 0xEE);
     int32_t last = 5;

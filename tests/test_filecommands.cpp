@@ -15,6 +15,7 @@
 #include "console/HexViewModel.h"
 #include "platform/LogMemo.h"
 #include "support/MainFixture.h"
+#include "support/ShortRead.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -207,15 +208,6 @@ struct TLoadState {
     QString product, status;
 };
 
-// A kernel file whose size says a page while its read gives a few bytes, as an I/O error
-// or a file cut short while it is read would; empty when there is none here.
-QString KernelFileThatReadsShort() {
-    const QString path = QStringLiteral("/sys/devices/system/cpu/online");
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) return {};
-    return path;
-}
-
 // A load that does not complete changes nothing: the offset dialog refuses the entry or
 // is closed without OK, Abort is chosen at a faulty record (records in the option-byte
 // window before it included), no reader takes the extension (a box names those read), the
@@ -406,24 +398,32 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
     }
 }
 
-// A file that puts data into the chip loads: into its flash, or only into its option bytes
-// through the option-byte window; so for open and load more.
+// A file that puts data into the chip's flash loads, with the option bytes it carries
+// through the option-byte window; one whose only data are option bytes would leave an
+// erased flash to program, and is refused with its box, the option bytes as they were. So
+// for open and load more.
 TEST_F(FileCommandsTest, FilesWithDataForTheChipLoad) {
     ChipParams.OptFileAddr = 0x1FFFF800;
+    const std::string options = HexRecord(0, 0xF800, {0x12, 0x34});
+    const std::string toOptions = HexRecord(4, 0, {0x1F, 0xFF});
     const QString optionOnly = Path(QStringLiteral("options.hex"));
-    WriteFileBytes(optionOnly, TextLines({HexRecord(4, 0, {0x1F, 0xFF}),
-                                          HexRecord(0, 0xF800, {0x12, 0x34}), ":00000001FF"}));
+    WriteFileBytes(optionOnly, TextLines({toOptions, options, ":00000001FF"}));
+    const QString both = Path(QStringLiteral("both.hex"));
+    WriteFileBytes(both,
+                   TextLines({HexRecord(0, 0x2000, {0xA5}), toOptions, options, ":00000001FF"}));
     const QString raw = Path(QStringLiteral("one.bin"));
     WriteFileBytes(raw, QByteArray(1, 0x5A));
     struct Case {
         const char* what;
         QString file;
-        uint32_t at;  // the flash byte the file sets; 0: none
+        uint32_t at;  // the flash byte the file sets; 0: none, and the file is refused
         uint8_t value;
+        bool options;  // the file's option bytes are taken
     } cases[] = {
-        {"a HEX file", WriteHex(QStringLiteral("app.hex"), 0x2000, {0xA5}), 0x2000, 0xA5},
-        {"a raw file of one byte", raw, 0x3000, 0x5A},
-        {"option bytes alone", optionOnly, 0, 0},
+        {"a HEX file", WriteHex(QStringLiteral("app.hex"), 0x2000, {0xA5}), 0x2000, 0xA5, false},
+        {"a raw file of one byte", raw, 0x3000, 0x5A, false},
+        {"flash data and option bytes", both, 0x2000, 0xA5, true},
+        {"option bytes alone", optionOnly, 0, 0, false},
     };
     for (QToolButton* button : {form->SpdBtnOpen, form->SpdBtnLoadMore}) {
         for (const Case& c : cases) {
@@ -440,17 +440,29 @@ TEST_F(FileCommandsTest, FilesWithDataForTheChipLoad) {
                     FormOfsAddr->BitBtn1->click();
                 });
             }
-            button->click();
-            EXPECT_TRUE(dialogs.shown.empty());
-            EXPECT_EQ(TargetImages.ImageLoaded, 1);
-            EXPECT_EQ(LogTexts().value(0),
-                      QStringLiteral("File \"%1\" has been loaded!").arg(c.file));
             const auto& flash = TargetImages.FlashImage;
-            EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF),
-                      std::ptrdiff_t(kFlashImageSize - (c.at ? 1 : 0)));
-            EXPECT_EQ(flash[c.at], c.at ? c.value : 0xFF);
-            EXPECT_EQ(TargetImages.OptionBytes[0], c.at ? 0xFF : 0x12);
-            EXPECT_EQ(TargetImages.OptionBytes[1], c.at ? 0xFF : 0x34);
+            const Bytes flashBefore(flash.begin(), flash.end());
+            button->click();
+            if (c.at) {
+                EXPECT_TRUE(dialogs.shown.empty());
+                EXPECT_EQ(TargetImages.ImageLoaded, 1);
+                EXPECT_EQ(LogTexts().value(0),
+                          QStringLiteral("File \"%1\" has been loaded!").arg(c.file));
+            } else {
+                EXPECT_EQ(dialogs.Texts(),
+                          QStringList{QStringLiteral(
+                              "目标文件\"options.hex\"中没有芯片Flash范围内的数据，未加载！")});
+                EXPECT_EQ(TargetImages.ImageLoaded, 0);
+                EXPECT_TRUE(LogTexts().isEmpty());
+                EXPECT_TRUE(Bytes(flash.begin(), flash.end()) == flashBefore);
+            }
+            if (c.at) {
+                EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF),
+                          std::ptrdiff_t(kFlashImageSize - 1));
+                EXPECT_EQ(flash[c.at], c.value);
+            }
+            EXPECT_EQ(TargetImages.OptionBytes[0], c.options ? 0x12 : 0xFF);
+            EXPECT_EQ(TargetImages.OptionBytes[1], c.options ? 0x34 : 0xFF);
         }
     }
 }

@@ -28,6 +28,7 @@
 #include "platform/LogMemo.h"
 #include "platform/SerialPort.h"
 #include "support/MainFixture.h"
+#include "support/ShortRead.h"
 #include "target/ObjectFiles.h"
 #include "target/SharedRecords.h"
 #include "tools/fwbuild/FwBuild.h"
@@ -587,11 +588,8 @@ TEST_F(UpgradeTest, RefusedBlockFailsThatProgrammerOnly) {
 // below the one kept from an earlier load, and the menu command shows its box and sends
 // nothing.
 TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
-    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
-    QFile probe(kernelFile);
-    if (!probe.open(QIODevice::ReadOnly) || probe.readAll().size() >= probe.size()) {
-        GTEST_SKIP() << "no kernel file that reads short here";
-    }
+    const QString kernelFile = KernelFileThatReadsShort();
+    if (kernelFile.isEmpty()) GTEST_SKIP() << "no kernel file that reads short here";
     ASSERT_TRUE(QFile::link(kernelFile, folder() + QLatin1String(kFwFileName)));
     TKvqSim sim(2);
     sim.Port(0)->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.21"));

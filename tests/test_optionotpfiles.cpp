@@ -10,6 +10,7 @@
 #include "platform/LogMemo.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
+#include "support/ShortRead.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -314,10 +315,8 @@ TEST_F(OptOtpFilesTest, SavedFilesLoadBack) {
 // and changes neither image, not even by the erase fill; Abort at a faulty record keeps
 // what was read up to it.
 TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
-    const QString kernelFile = QStringLiteral("/sys/devices/system/cpu/online");
-    QFile probe(kernelFile);
-    const bool readsShort =
-        probe.open(QIODevice::ReadOnly) && probe.readAll().size() < probe.size();
+    const QString kernelFile = KernelFileThatReadsShort();
+    const bool readsShort = !kernelFile.isEmpty();
     ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.bin")));
     ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.dat")));
     const Bytes data = Pattern(48, 0x55);

@@ -13,6 +13,7 @@
 #include "OperationsFixture.h"
 #include "ProjectTestUtil.h"
 #include "link/CommandPackets.h"
+#include "platform/ByteOrder.h"
 #include "platform/RadioGroup.h"
 #include "target/ConfigRecord.h"
 #include "target/OptionBytes.h"
@@ -40,10 +41,6 @@ struct Protection {
 
 uint8_t ProtectFlagsOf(Protection p) {
     return uint8_t(p.level | (p.encrypt ? 0x80 : 0));
-}
-
-uint32_t Word(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -155,8 +152,8 @@ class PrjProtectionTest : public OperationsFixture {
                       (p.level != 0 ? kProtectOn : 0) | (p.encrypt ? kEncryptOn : 0));
             const auto& written = sim->Port(s)->Chip().OptionBytes;
             EXPECT_TRUE(std::equal(written.begin(), written.end(), options.begin()));
-            EXPECT_EQ(Word(written.data()) == Level1Marker, p.level == 1);
-            EXPECT_EQ(Word(written.data() + 4) == Level2Marker, p.level == 2);
+            EXPECT_EQ(Get32(written.data()) == Level1Marker, p.level == 1);
+            EXPECT_EQ(Get32(written.data() + 4) == Level2Marker, p.level == 2);
         }
     }
 

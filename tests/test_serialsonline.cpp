@@ -174,17 +174,28 @@ TEST_F(SerialsOnlineTest, AFailedChipLeavesItsProgrammersNumber) {
     EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000001", "0xC0000001"}));
 }
 
-// The configuration record that a download leaves on programmer k carries number k.
+// The configuration record that a download leaves on programmer k carries number k, and
+// the address, as the download started with them: a change on the serial page that a
+// blank check on another programmer collects before the record goes out does not reach it.
 TEST_F(SerialsOnlineTest, DownloadGivesEachProgrammerItsOwnNumber) {
     SetEditTexts({"0x11111111", "0x22222222", "0x33333333", "0x44444444"});
+    OnlyProgrammers({0, 1});
+    OnFirstPacket(1, CmdDownloadRamCode, [this] {
+        SetEditTexts({"0x11111111", "0x11111111", "0x33333333", "0x44444444"});
+        form->AddrEdit->setText(QStringLiteral("0x00003000"));
+        OnlyProgrammers({0, 1, 2});
+        form->SpdBtnBlankChk->click();
+    });
     form->SpdBtnDownLoad->click();
     ASSERT_TRUE(WaitIdle()) << Log();
-    for (int s = 0; s < kPorts; ++s) {
+    EXPECT_EQ(ProductionSettings.SlotSerialValue(1), 0x11111111u) << "collected meanwhile";
+    for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
         const TSimStore& store = sim->Port(s)->Store();
         ASSERT_TRUE(store.ConfigLoaded);
-        EXPECT_EQ(Bytes(store.ConfigRecord.begin() + 0x4C, store.ConfigRecord.begin() + 0x50),
-                  LowByteFirst(0x11111111u * (s + 1)));
+        const auto record = store.ConfigRecord.begin();
+        EXPECT_EQ(Bytes(record + 0x48, record + 0x4C), LowByteFirst(0x1FF0));
+        EXPECT_EQ(Bytes(record + 0x4C, record + 0x50), LowByteFirst(0x11111111u * (s + 1)));
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -345,6 +356,61 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
             form->AutoSpdBtn->click();
             EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.nextBox)});
             EXPECT_FALSE(AnyBusy());
+        }
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// With the online option the number goes into the image that running programmers still
+// send and compare. A program command whose number would go where a running automatic
+// sequence has data is refused, with a box naming the programmers it waits for, until
+// they end; at the address the run uses it starts on the free programmer.
+TEST_F(SerialsOnlineTest, AnImageWriteUnderARunningSequenceWaitsForIt) {
+    const struct {
+        const char* what;
+        const char* addr;
+        bool refused;
+    } cases[] = {{"another address", "0x00002800", true},
+                 {"the run's address", "0x00001FF0", false}};
+    Bytes expected = kImage;
+    expected.resize(64 * 1024, 0xFF);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->ChkBoxPCSN->setChecked(true);
+        form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
+        SetEditTexts({"0x11223344", "0xAABBCCDD", "0x55667788", "0xC0000000"});
+        std::copy(kImage.begin(), kImage.end(), TargetImages.FlashImage.begin());
+        OnlyProgrammers({0, 1});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        const int third = sim->Port(2)->PacketsReceived();
+        Bytes imageAtAddr;
+        OnFirstPacket(1, CmdProgramBlock, [&] {
+            form->AddrEdit->setText(QString::fromLatin1(c.addr));
+            OnlyProgrammers({0, 1, 2});
+            form->SpdBtnProg->click();
+            imageAtAddr = ImageAt(0x2800, 4);
+        });
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            Bytes chip = expected;
+            const Bytes serial = LowByteFirst(s == 0 ? 0x11223344 : 0xAABBCCDD);
+            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
+            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
+        }
+        if (c.refused) {
+            EXPECT_EQ(dialogs.Texts(),
+                      QStringList{QStringLiteral(
+                          "编程器 1、2 正在按之前的序列号设置工作，请等待其操作完成！")});
+            EXPECT_EQ(sim->Port(2)->PacketsReceived(), third);
+            EXPECT_EQ(imageAtAddr, Bytes(expected.begin() + 0x2800, expected.begin() + 0x2804));
+        } else {
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+            EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("编程操作成功!"));
+            EXPECT_EQ(ChipSerial(2), LowByteFirst(0x55667788));
         }
         OnlyProgrammers({0, 1, 2, 3});
     }
