@@ -89,6 +89,26 @@ TObjFormat ObjFormatOfEntry(int filterIndex) {
     }
 }
 
+// Writes the bytes as Intel HEX or S-records at addresses from `base` on, or raw for any
+// other format: the memory, option-byte and OTP data saves.
+void WriteImageFile(const QString& fileName, TObjFormat format, std::span<const uint8_t> bytes,
+                    uint32_t base) {
+    // An empty image writes no data record.
+    const uint32_t end = base + static_cast<uint32_t>(std::max<size_t>(bytes.size(), 1)) - 1;
+    switch (format) {
+        case TObjFormat::Hex:
+            WriteHexFile(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::SRec:
+            WriteS19File(fileName, bytes, base, base, end);
+            break;
+        case TObjFormat::Bin:
+        case TObjFormat::None:
+            WriteBinFile(fileName, bytes, 0, static_cast<uint32_t>(bytes.size()) - 1);
+            break;
+    }
+}
+
 // The part of the flash image that the chosen chip's flash covers: a load keeps only
 // what fits there.
 std::span<uint8_t> ChipFlash() {
@@ -293,22 +313,13 @@ void TTavrinKVQxFRM::SaveImageToFile() {
     const QString& file = SaveDialog1.FileName;
     TObjFormat format = ObjFormatOfName(file);
     if (format == TObjFormat::None) format = ObjFormatOfEntry(SaveDialog1.FilterIndex);
-    const auto& image = TargetImages.FlashImage;
+    if (format == TObjFormat::None) return;
+    // From the flash start to the valid end, cut at the image's end.
     const uint32_t start = ChipParams.FlashStartAddr;
-    const uint32_t end = ImageRanges.ValidEndAddr;
-    switch (format) {
-        case TObjFormat::Bin:
-            WriteBinFile(file, image, 0, end - start);
-            break;
-        case TObjFormat::Hex:
-            WriteHexFile(file, image, start, start, end);
-            break;
-        case TObjFormat::SRec:
-            WriteS19File(file, image, start, start, end);
-            break;
-        case TObjFormat::None:
-            break;
-    }
+    const uint64_t count =
+        std::min<uint64_t>(uint64_t{ImageRanges.ValidEndAddr} - start + 1, kFlashImageSize);
+    WriteImageFile(file, format,
+                   std::span<const uint8_t>(TargetImages.FlashImage).first(size_t(count)), start);
 }
 
 void TTavrinKVQxFRM::FileOpenBtnClick() {
@@ -376,26 +387,6 @@ void ReadSmallImage(const QString& fileName, TObjFormat format, uint32_t base,
     held.Keep();
 }
 
-// Writes the bytes in the format that their loader reads under that name: records from
-// `base` on, raw bytes for any other name.
-void WriteSmallImage(const QString& fileName, TObjFormat format, std::span<const uint8_t> bytes,
-                     uint32_t base) {
-    // An empty image writes no data record.
-    const uint32_t end = base + static_cast<uint32_t>(std::max<size_t>(bytes.size(), 1)) - 1;
-    switch (format) {
-        case TObjFormat::Hex:
-            WriteHexFile(fileName, bytes, base, base, end);
-            break;
-        case TObjFormat::SRec:
-            WriteS19File(fileName, bytes, base, base, end);
-            break;
-        case TObjFormat::Bin:
-        case TObjFormat::None:
-            WriteBinFile(fileName, bytes, 0, static_cast<uint32_t>(bytes.size()) - 1);
-            break;
-    }
-}
-
 // The OTP data in use; none when the chip has no OTP area.
 std::span<const uint8_t> OtpDataInUse() {
     return std::span<const uint8_t>(TargetImages.DataAreaImage)
@@ -414,9 +405,9 @@ void TTavrinKVQxFRM::SaveOptionByte1Click() {
     if (!RunSaveDialog(SaveDialog1, false)) return;
     CalcOptSum();
     const QString& file = SaveDialog1.FileName;
-    WriteSmallImage(file, OptionFormatOfName(file),
-                    std::span<const uint8_t>(TargetImages.OptionBytes).first(kOptionBytesUsed),
-                    kOptionFileBase);
+    WriteImageFile(file, OptionFormatOfName(file),
+                   std::span<const uint8_t>(TargetImages.OptionBytes).first(kOptionBytesUsed),
+                   kOptionFileBase);
 }
 
 void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
@@ -442,5 +433,5 @@ void TTavrinKVQxFRM::SaveOTPDatatoFile1Click() {
     if (RefusedWhileReading(kOtpRead)) return;
     if (!RunSaveDialog(SaveDialog1, false)) return;
     const QString& file = SaveDialog1.FileName;
-    WriteSmallImage(file, OtpFormatOfName(file), OtpDataInUse(), ImageRanges.OtpStartAddr);
+    WriteImageFile(file, OtpFormatOfName(file), OtpDataInUse(), ImageRanges.OtpStartAddr);
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <array>
 #include <functional>
 
 #include "OperationsFixture.h"
@@ -54,6 +55,20 @@ class SerialsOnlineTest : public OperationsFixture {
         return Bytes(at, at + count);
     }
     bool Logged(const QString& text) const { return LogTexts().contains(text); }
+    // Programmers 1 and 2 ended their automatic sequences well, and each chip holds the
+    // image with its own number at the serial index.
+    void ExpectGoodChipsWithTheirNumbers(std::array<uint32_t, 2> numbers) const {
+        Bytes expected = kImage;
+        expected.resize(64 * 1024, 0xFF);
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            Bytes chip = expected;
+            const Bytes serial = LowByteFirst(numbers[s]);
+            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
+            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
+        }
+    }
 
     // Runs the action once, as soon as the programmer has taken in and answered its first
     // packet of the command, before the program reads that answer.
@@ -326,8 +341,6 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
          {"0x01010102", "0x02020203", "0x80000000", "0xC0000000"},
          nullptr},
     };
-    Bytes expected = kImage;
-    expected.resize(64 * 1024, 0xFF);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         form->CheckBoxSN->setChecked(true);
@@ -341,14 +354,7 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
         OnFirstPacket(1, CmdProgramBlock, c.change);
         form->AutoSpdBtn->click();
         ASSERT_TRUE(WaitIdle()) << Log();
-        for (int s = 0; s < 2; ++s) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
-            Bytes chip = expected;
-            const Bytes serial = LowByteFirst(values[s]);
-            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
-            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
-        }
+        ExpectGoodChipsWithTheirNumbers({values[0], values[1]});
         EXPECT_EQ(EditTexts(), c.editsAfter);
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         if (c.nextBox) {
@@ -372,8 +378,6 @@ TEST_F(SerialsOnlineTest, AnImageWriteUnderARunningSequenceWaitsForIt) {
         bool refused;
     } cases[] = {{"another address", "0x00002800", true},
                  {"the run's address", "0x00001FF0", false}};
-    Bytes expected = kImage;
-    expected.resize(64 * 1024, 0xFF);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         form->ChkBoxPCSN->setChecked(true);
@@ -393,20 +397,13 @@ TEST_F(SerialsOnlineTest, AnImageWriteUnderARunningSequenceWaitsForIt) {
         });
         form->AutoSpdBtn->click();
         ASSERT_TRUE(WaitIdle()) << Log();
-        for (int s = 0; s < 2; ++s) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
-            Bytes chip = expected;
-            const Bytes serial = LowByteFirst(s == 0 ? 0x11223344 : 0xAABBCCDD);
-            std::copy(serial.begin(), serial.end(), chip.begin() + kSerialIndex);
-            EXPECT_EQ(ChipFlash(s, 64 * 1024), chip);
-        }
+        ExpectGoodChipsWithTheirNumbers({0x11223344, 0xAABBCCDD});
         if (c.refused) {
             EXPECT_EQ(dialogs.Texts(),
                       QStringList{QStringLiteral(
                           "编程器 1、2 正在按之前的序列号设置工作，请等待其操作完成！")});
             EXPECT_EQ(sim->Port(2)->PacketsReceived(), third);
-            EXPECT_EQ(imageAtAddr, Bytes(expected.begin() + 0x2800, expected.begin() + 0x2804));
+            EXPECT_EQ(imageAtAddr, Bytes(4, 0xFF)) << "past the file: erased, as before";
         } else {
             EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
             EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("编程操作成功!"));
