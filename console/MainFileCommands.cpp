@@ -39,6 +39,12 @@ const QString kNoReaderText = QStringLiteral(
 // %1: the file name. A file that stores nothing would leave an erased chip to program.
 const QString kNoDataText = QStringLiteral("目标文件\"%1\"中没有芯片Flash范围内的数据，未加载！");
 
+// %1: the file name. Such a file would leave the option bytes or the OTP data erased.
+const QString kNoOptionDataText =
+    QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！");
+const QString kNoOtpDataText =
+    QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！");
+
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.
 QString UpperExt(const QString& fileName) {
@@ -361,30 +367,67 @@ TObjFormat OtpFormatOfName(const QString& fileName) {
     return format == TObjFormat::Hex || format == TObjFormat::SRec ? format : TObjFormat::Bin;
 }
 
-// Reads an option-byte or OTP data file into the image, whose first `used` bytes are
-// erased first; records are placed from `base` on. A file that cannot be read whole raises
-// EInOutError and leaves the image as it was; Abort at a faulty record keeps what was read.
+// An option-byte or OTP data image that a file loads into: its first `used` bytes are
+// erased first and are the area a file must put data into; records are placed from
+// `base` on. Records of the option-byte window count when the image is the option bytes.
 template <size_t N>
-void ReadSmallImage(const QString& fileName, TObjFormat format, uint32_t base,
-                    std::array<uint8_t, N>& image, uint32_t used) {
-    THeldForLoad held(image);
-    FillRows16(image.data(), used / 16 - 1, 0xFF);
+struct TSmallArea {
+    std::array<uint8_t, N>& image;
+    uint32_t base;
+    uint32_t used;
+    bool windowCounts;
+    const QString& noDataText;  // %1: the file name
+};
+
+// Reads the file into the area's image; true when it stored a byte into the area.
+// `complete` is false when the operator stopped at a faulty record.
+template <size_t N>
+bool ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
+                  bool& complete) {
+    TReadNotes notes;
+    notes.Watched = {.From = 0, .To = area.used - 1u};
+    if (area.windowCounts) notes.OptionWatched = notes.Watched;
     uint32_t start = 0, end = 0, sum = 0;
     int32_t lastIdx = -1;
+    complete = true;
     switch (format) {
         case TObjFormat::Hex:
-            ReadHexFile(fileName, base, image, start, end, sum);
+            complete = ReadHexFile(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::SRec:
-            ReadS19File(fileName, base, image, start, end, sum);
+            complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::Bin:
-            ReadBinFileSum(fileName, image, lastIdx, sum);
+            ReadBinFileSum(fileName, area.image, lastIdx, sum);
+            notes.Watched.Stored(0, static_cast<uint64_t>(lastIdx + 1));
             break;
         case TObjFormat::None:
-            return;
+            complete = false;
+            break;
+    }
+    return notes.Watched.Hit || notes.OptionWatched.Hit;
+}
+
+// Loads an option-byte or OTP data file; true when the image took it. The image and the
+// option bytes (which records of the option-byte window reach) change only when the file
+// is read to its end and puts data into the area. A file that cannot be read whole raises
+// EInOutError; Abort at a faulty record and a file without data change nothing, the
+// latter told in a box.
+template <size_t N>
+bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea<N>& area) {
+    THeldForLoad optionBytes(TargetImages.OptionBytes);
+    THeldForLoad held(area.image);
+    FillRows16(area.image.data(), area.used / 16 - 1, 0xFF);
+    bool complete = false;
+    const bool hit = ReadIntoArea(fileName, format, area, complete);
+    if (!complete) return false;
+    if (!hit) {
+        Dialogs::Warning(area.noDataText.arg(QFileInfo(fileName).fileName()));
+        return false;
     }
     held.Keep();
+    optionBytes.Keep();
+    return true;
 }
 
 // The OTP data in use; none when the chip has no OTP area.
@@ -416,16 +459,19 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
         Dialogs::Warning(kNoReaderText.arg(QFileInfo(FileName).fileName()));
         return;
     }
-    ReadSmallImage(FileName, format, kOptionFileBase, TargetImages.OptionBytes, kOptionBytesUsed);
+    const TSmallArea area{TargetImages.OptionBytes, kOptionFileBase, kOptionBytesUsed, true,
+                          kNoOptionDataText};
+    LoadSmallImage(FileName, format, area);
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
     if (RefusedWhileBusy() || !ChipChosen() || !OpenDialogOTP.Execute()) return;
     const QString file = OpenDialogOTP.FileName;
+    const TSmallArea area{TargetImages.DataAreaImage, ImageRanges.OtpStartAddr, kDataAreaImageSize,
+                          false, kNoOtpDataText};
+    if (!LoadSmallImage(file, OtpFormatOfName(file), area)) return;
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());
-    ReadSmallImage(file, OtpFormatOfName(file), ImageRanges.OtpStartAddr,
-                   TargetImages.DataAreaImage, kDataAreaImageSize);
     ShowOtpData();
 }
 

@@ -64,6 +64,7 @@ constexpr uint32_t kHexRecordBytes16 = 16;
 constexpr uint32_t kRecordBytes32 = 32;
 constexpr uint32_t kSegmentSize = 0x10000;
 constexpr uint32_t kBinChunk = 1024;
+constexpr qint64 kTextChunk = 64 * 1024;
 
 // ---- reading ----
 
@@ -104,6 +105,13 @@ void NoteRecord(TReadNotes* notes, uint32_t baseAddr, uint64_t index, uint32_t c
     notes->LeftOut.Add(baseAddr + first, index + count - first);
 }
 
+// Notes the option bytes that a record of the option-byte window stores into.
+void NoteOptionBytes(TReadNotes* notes, uint64_t index, uint32_t count) {
+    const uint64_t size = TargetImages.OptionBytes.size();
+    if (notes && index < size)
+        notes->OptionWatched.Stored(index, std::min<uint64_t>(count, size - index));
+}
+
 void Widen(uint32_t first, uint32_t last, uint32_t& lowest, uint32_t& highest) {
     lowest = std::min(lowest, first);
     highest = std::max(highest, last);
@@ -117,13 +125,32 @@ void OpenToRead(QFile& file) {
     }
 }
 
+// The error of a read that stopped after `read` of the `size` bytes the file holds: the
+// system's reason when it gave one, else the count.
+EInOutError ReadStopped(const QFile& file, qint64 read, qint64 size) {
+    const QString reason =
+        file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("only %1 of %2 bytes could be read").arg(read).arg(size);
+    return EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(file.fileName(), reason));
+}
+
+// Reads the file to its end. A read that fails part way can hand back the bytes before the
+// failure without an error flag, so a file is whole only when its reads end at the end of
+// file and give at least the size it had when opened.
 QByteArray ReadWholeFile(const QString& fileName) {
     QFile file(fileName);
     OpenToRead(file);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw EInOutError(
-            QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(size));
+    char chunk[kTextChunk];
+    for (qint64 got = 0; (got = file.read(chunk, kTextChunk)) != 0;) {
+        if (got < 0) throw ReadStopped(file, bytes.size(), size);
+        bytes.append(chunk, static_cast<qsizetype>(got));
+    }
+    if (bytes.size() < size || file.error() != QFileDevice::NoError) {
+        throw ReadStopped(file, bytes.size(), size);
     }
     return bytes;
 }
@@ -294,6 +321,7 @@ uint8_t ParseHexLine(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
             if (InOptWindow(addr)) {
                 const uint32_t index = (addr - ChipParams.OptFileAddr) & kHexOptIndexMask;
                 // Option bytes are not counted: the notes count what the flash image takes.
+                NoteOptionBytes(Notes, index, count);
                 check += TakeData(Line, 9, count, TargetImages.OptionBytes, index, Sum, nullptr);
             } else {
                 NoteRecord(Notes, BaseAddr, addr - BaseAddr, count, Buf.size());
@@ -401,6 +429,7 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
     if (InOptWindow(addr)) {
         dest = TargetImages.OptionBytes;
         index = addr - ChipParams.OptFileAddr;
+        NoteOptionBytes(Notes, index, dataCount);
     } else if (addr >= BaseAddr) {
         NoteRecord(Notes, BaseAddr, addr - BaseAddr, dataCount, Buf.size());
         if (addr - BaseAddr < kObjWindowSize) {
@@ -462,15 +491,7 @@ void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t
         const qint64 want = std::min<qint64>(size - pos, kBinChunk);
         uint8_t* at = Buf.data() + pos;
         const qint64 got = file.read(reinterpret_cast<char*>(at), want);
-        if (got != want) {
-            const qint64 read = pos + std::max<qint64>(got, 0);
-            const QString reason =
-                file.error() != QFileDevice::NoError
-                    ? file.errorString()
-                    : QStringLiteral("only %1 of %2 bytes could be read").arg(read).arg(size);
-            throw EInOutError(
-                QStringLiteral("Cannot read file \"%1\": %2").arg(file.fileName(), reason));
-        }
+        if (got != want) throw ReadStopped(file, pos + std::max<qint64>(got, 0), size);
         if (Sum) {
             for (qint64 i = 0; i < want; ++i) *Sum += at[i];
         }

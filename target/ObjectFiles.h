@@ -63,7 +63,7 @@ struct TWatchedRange {
     uint64_t To = 0;
     bool Hit = false;
     void Stored(uint64_t index, uint64_t count) {
-        if (count > 0 && index <= To && index + count > From) Hit = true;
+        if (count > 0 && From <= To && index <= To && index + count > From) Hit = true;
     }
 };
 
@@ -72,6 +72,8 @@ struct TReadNotes {
     TLeftOut LeftOut;
     TWatchedRange Watched;
     uint64_t Stored = 0;  // data bytes stored into the destination (not the option bytes)
+    // Option-byte indexes that records of the option-byte window stored into.
+    TWatchedRange OptionWatched;
 };
 
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the

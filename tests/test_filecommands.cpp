@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ObjFileTestUtil.h"
@@ -318,12 +319,18 @@ TEST_F(FileCommandsTest, IncompleteLoadsChangeNothing) {
          pastChip.arg(64)},
     };
     const QString shortRead = KernelFileThatReadsShort();
-    if (!shortRead.isEmpty()) {
-        const QString link = Path(QStringLiteral("short.bin"));
+    // A read that stops part way, in each format: the record files too, whose first lines
+    // alone would otherwise load.
+    for (const auto& [what, name] : {std::pair{"raw file read short", "short.bin"},
+                                     std::pair{"HEX file read short", "short.hex"},
+                                     std::pair{"S-record file read short", "short.mot"}}) {
+        if (shortRead.isEmpty()) break;
+        const QString link = Path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::link(shortRead, link));
-        cases.push_back({"raw file read short",
+        const bool raw = QFileInfo(link).suffix() == QStringLiteral("bin");
+        cases.push_back({what,
                          link,
-                         typeOffset("0x100"),
+                         raw ? std::function<void(QDialog&)>(typeOffset("0x100")) : nullptr,
                          {"Error"},
                          QStringLiteral("Cannot read file \"%1\": ").arg(link)});
     }

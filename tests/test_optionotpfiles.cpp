@@ -115,9 +115,11 @@ TEST_F(OptOtpFilesTest, OptionByteFileLimits) {
     // A record below 0x1FFFF800 is ignored; one beyond byte 255 is cut.
     QByteArray text = QByteArray::fromStdString(HexRecord(0x04, 0, {0x1F, 0xFF})) + "\r\n";
     text += QByteArray::fromStdString(HexRecord(0, 0xF7F0, Bytes(16, 0xAA))) + "\r\n";
+    text += QByteArray::fromStdString(HexRecord(0, 0xF800, {0xCC})) + "\r\n";
     text += QByteArray::fromStdString(HexRecord(0, 0xF8F8, Bytes(16, 0xBB))) + "\r\n";
     form->LoadOptionByteFile(Write(QStringLiteral("edge.hex"), text));
-    EXPECT_EQ(Opt(0, 128), Bytes(128, 0xFF));
+    EXPECT_EQ(Opt(0, 1), Bytes{0xCC});
+    EXPECT_EQ(Opt(1, 128), Bytes(127, 0xFF));
     EXPECT_EQ(Opt(0xF8, 256), Bytes(8, 0xBB));
     EXPECT_EQ(TargetImages.CfgBlock[0], 0x77);
     // A raw file longer than the option bytes stops at their end.
@@ -311,14 +313,96 @@ TEST_F(OptOtpFilesTest, SavedFilesLoadBack) {
     EXPECT_TRUE(LogLines().filter(QStringLiteral("Error")).isEmpty());
 }
 
+// A file that stores no byte where its loader reads is refused with a box that names it:
+// the option bytes and the OTP data stay as they were, and no line says the file loaded.
+// One byte in the area is enough to load it.
+TEST_F(OptOtpFilesTest, FilesWithoutDataForTheArea) {
+    const auto hexAt = [](uint16_t upper, uint16_t offset, const Bytes& data) {
+        return TextLines({HexRecord(0x04, 0, {uint8_t(upper >> 8), uint8_t(upper)}),
+                          HexRecord(0, offset, data), ":00000001FF"});
+    };
+    const QByteArray appHex = TextLines({HexRecord(0, 0, Pattern(32)), ":00000001FF"});
+    const QByteArray endOnly = ":00000001FF\r\n";
+    constexpr uint32_t kNoWindow = 0xFFFFFFFF;
+    constexpr uint32_t kWindow = 0x1FFFF800;  // a project's option-byte window
+    struct Case {
+        const char* what;
+        bool otp;  // else the option bytes
+        const char* name;
+        QByteArray content;
+        uint32_t optFileAddr;
+        int loadedAt;  // the index of the one byte 0x5A loaded; -1: refused
+    } cases[] = {
+        {"application HEX", false, "app.hex", appHex, kNoWindow, -1},
+        {"HEX for another base", false, "base.hex", hexAt(0x0800, 0xF800, Pattern(16)), kNoWindow,
+         -1},
+        {"S-records for another base", false, "base.s19",
+         TextLines({SRecord('3', 4, 0x0800F800, Pattern(16))}), kNoWindow, -1},
+        {"end record alone", false, "end.hex", endOnly, kNoWindow, -1},
+        {"S-record header and end alone", false, "end.mot",
+         TextLines({"S00600004844521B", "S9030000FC"}), kNoWindow, -1},
+        {"empty raw file", false, "empty.bin", "", kNoWindow, -1},
+        {"only past the 128 bytes in use", false, "high.hex", hexAt(0x1FFF, 0xF880, {1, 2}),
+         kNoWindow, -1},
+        {"one byte in use", false, "one.hex", hexAt(0x1FFF, 0xF87F, {0x5A}), kNoWindow, 127},
+        {"one byte through the window", false, "win.hex", hexAt(0x1FFF, 0xF803, {0x5A}), kWindow,
+         3},
+        {"one raw byte", false, "one.bin", "\x5A", kNoWindow, 0},
+        {"OTP: HEX for another base", true, "base.hex", hexAt(0x0800, 0xF800, Pattern(16)),
+         kNoWindow, -1},
+        {"OTP: HEX past the OTP image", true, "past.hex", hexAt(0, 0x1000, Pattern(16)), kNoWindow,
+         -1},
+        {"OTP: only option bytes", true, "opt.hex", hexAt(0x1FFF, 0xF800, Pattern(16)), kWindow,
+         -1},
+        {"OTP: end record alone", true, "end.hex", endOnly, kNoWindow, -1},
+        {"OTP: empty raw file", true, "empty.dat", "", kNoWindow, -1},
+        {"OTP: one byte", true, "one.s19", TextLines({SRecord('1', 2, 0xFFF, {0x5A})}), kNoWindow,
+         0xFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipParams.OptFileAddr = c.optFileAddr;
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x22);
+        ImageChecksums.OtpCrc = 0x1234;
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        const QString path = Write(QLatin1String(c.name), c.content);
+        dialogs.ChooseFile(path);
+        (c.otp ? form->LoadOTPDataFile1 : form->LoadOptionByteFile1)->trigger();
+        const Bytes image = c.otp ? Otp(0, 4096) : Opt(0, 128);
+        if (c.loadedAt >= 0) {
+            Bytes want(image.size(), 0xFF);
+            want[size_t(c.loadedAt)] = 0x5A;
+            EXPECT_EQ(image, want);
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(LogLines().filter(QStringLiteral("> Load OTP Data file of")).size(),
+                      c.otp ? 1 : 0);
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+        EXPECT_EQ(dialogs.shown[0].text,
+                  (c.otp ? QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
+                         : QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！"))
+                      .arg(QLatin1String(c.name)));
+        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+        EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
+        EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
+        EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // A file that cannot be read whole is told in the error box with its name and the reason,
-// and changes neither image, not even by the erase fill; Abort at a faulty record keeps
-// what was read up to it.
+// and changes neither image, not even by the erase fill; nor does Abort at a faulty record.
+// The record files are read short too, not only raw ones. Neither failure logs the OTP load.
 TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
     const QString kernelFile = KernelFileThatReadsShort();
     const bool readsShort = !kernelFile.isEmpty();
     ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.bin")));
-    ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QStringLiteral("short.dat")));
+    for (const char* name : {"short.dat", "short.hex", "short.mot", "short.s19"}) {
+        ASSERT_TRUE(!readsShort || QFile::link(kernelFile, folder() + QLatin1String(name)));
+    }
     const Bytes data = Pattern(48, 0x55);
     const auto part = [&data](size_t i) { return Bytes(data.begin() + i, data.begin() + i + 16); };
     // Three records from Base; the second has a wrong checksum.
@@ -346,6 +430,10 @@ TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
         {"option bytes, short read", false, "short.bin", "Cannot read file", true},
         {"OTP data, short read", true, "short.bin", "Cannot read file", true},
         {"OTP data, short read of another name", true, "short.dat", "Cannot read file", true},
+        {"option bytes, HEX read short", false, "short.hex", "Cannot read file", true},
+        {"option bytes, S-records read short", false, "short.mot", "Cannot read file", true},
+        {"OTP data, HEX read short", true, "short.hex", "Cannot read file", true},
+        {"OTP data, S-records read short", true, "short.s19", "Cannot read file", true},
         {"option bytes, missing raw file", false, "missing.bin", "Cannot open file", false},
         {"OTP data, missing raw file", true, "missing.dat", "Cannot open file", false},
         {"option bytes, missing record file", false, "missing.mot", "Cannot open file", false},
@@ -367,9 +455,7 @@ TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
         const Bytes image = c.otp ? Otp(0, 4096) : Opt(0, 256);
         const Bytes other = c.otp ? Opt(0, 256) : Otp(0, 4096);
         EXPECT_EQ(other, Bytes(other.size(), c.otp ? 0x11 : 0x22));
-        // The OTP load line is written before the read.
-        EXPECT_EQ(LogLines().filter(QStringLiteral("> Load OTP Data file of")).size(),
-                  c.otp ? 1 : 0);
+        EXPECT_TRUE(LogLines().filter(QStringLiteral("> Load OTP Data file of")).isEmpty());
         ASSERT_EQ(dialogs.shown.size(), 1u);
         if (c.error) {
             EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Error"));
@@ -382,10 +468,9 @@ TEST_F(OptOtpFilesTest, FilesNotReadWhole) {
         EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("OkAbort"));
         EXPECT_EQ(dialogs.shown[0].text,
                   QStringLiteral("Line %1 Data Error : 4.").arg(c.otp ? 2 : 3));
-        // The faulty record's bytes are stored before its checksum is tested.
-        EXPECT_EQ(Bytes(image.begin(), image.begin() + 32), Bytes(data.begin(), data.begin() + 32));
-        const size_t used = c.otp ? 4096 : 128;
-        EXPECT_EQ(Bytes(image.begin() + 32, image.begin() + used), Bytes(used - 32, 0xFF));
+        EXPECT_EQ(image, Bytes(image.size(), c.otp ? 0x22 : 0x11));
+        // Only the record error's line is logged.
+        EXPECT_EQ(LogTexts(), QStringList{dialogs.shown[0].text});
     }
     if (!readsShort) GTEST_SKIP() << "no kernel file that reads short here";
 }
