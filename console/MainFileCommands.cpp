@@ -461,7 +461,7 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
     }
     const TSmallArea area{TargetImages.OptionBytes, kOptionFileBase, kOptionBytesUsed, true,
                           kNoOptionDataText};
-    LoadSmallImage(FileName, format, area);
+    if (LoadSmallImage(FileName, format, area)) TakeProtectFromOptionBytes();
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {

@@ -116,10 +116,15 @@ void ApplyProtectOption() {
         } else if (level == 1) {
             flags2 |= kProtectOn;
             PutOptionWord(kLevel1At, Level1Marker);
+            // A chip is never sent two levels.
+            if (OptionWord(kLevel2At) == Level2Marker)
+                FillOptionBytes(kLevel2At, kLevel2At + 4, 0xFF);
             FillOptionBytes(kFillAt, kSecurityAt, 0xFF);
         } else {
             flags2 |= kProtectOn;
             PutOptionWord(kLevel2At, Level2Marker);
+            if (OptionWord(kLevel1At) == Level1Marker)
+                FillOptionBytes(kLevel1At, kLevel1At + 4, 0xFF);
             FillOptionBytes(kFillAt, kSecurityAt, 0x00);
             FillOptionBytes(kSecurityAt, kSecurityAt + kSecurityLen, 0xFF);
         }
@@ -161,6 +166,18 @@ void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2) 
     const bool encrypt =
         (SavedProtectFlags & kEncryptFlag) != 0 || (SavedCtrlFlags2 & kEncryptOn) != 0;
     SetProtectFlags(level, encrypt);
+}
+
+void TakeProtectFromOptionBytes() {
+    if (ChipParams.ChipSeriesCode != 0x30) return;
+    const int level = MarkedLevel(OptionWord(kLevel1At), OptionWord(kLevel2At));
+    if (level == 0) return;
+    const bool changed = (CtrlSettings.ProtectFlags & 3) != level;
+    CtrlSettings.ProtectFlags = uint8_t((CtrlSettings.ProtectFlags & ~3) | level);
+    CtrlSettings.CtrlFlags2 |= kProtectOn;
+    if (changed)
+        AddInfo(QStringLiteral("选项字节文件的保护字取代了保护配置的设置：%1.")
+                    .arg(kLevelNames[level]));
 }
 
 void CalcOptSum() {

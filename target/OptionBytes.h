@@ -29,6 +29,10 @@ void TakeProtectWordsFromImage();
 // the record's ProtectFlags bit 7 or CtrlFlags2 bit 5, as the project saved them. Sets
 // ProtectFlags and CtrlFlags2 bits 4 and 5 to agree; the option bytes stay as they are.
 void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2);
+// The protection of option bytes just loaded from a file (series 0x30): a level's marker
+// sets that level, as in a project (level 1 wins); without a marker the protection stays
+// as it was set. Encryption stays as it was.
+void TakeProtectFromOptionBytes();
 // OptSum and OptSumInv of the present option bytes.
 void CalcOptSum();
 

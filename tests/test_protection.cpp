@@ -679,3 +679,71 @@ TEST_F(ProtectionTest, OpenTakesWordsOnlyFromAFileThatPutsThemThere) {
         EXPECT_EQ(OptionBytes(0, 4), s.protect == 1 ? kLevel1 : ff);
     }
 }
+
+// An HC32F4 option-byte file that holds a level's marker sets that level, whatever the
+// dialog had (level 1 wins over level 2); one without a marker leaves the protection as it
+// was set. Before the next command the dialog, ProtectFlags, CtrlFlags2 bit 4 and the
+// option bytes sent all tell one level, never both markers; encryption stays as chosen.
+TEST_F(ProtectionTest, OptionByteFileMarkersSetTheLevel) {
+    StartUp();
+    ChooseF460();
+    const Bytes ff = Filled(4, 0xFF);
+    struct Case {
+        const char* what;
+        int dialogLevel;
+        bool encrypt;
+        Bytes fileHead;  // option bytes 0..7 of the file; the rest of its 128 bytes 0xFF
+        int level;       // in force afterwards
+        bool logged;     // the log says that the file's marker replaced the setting
+    };
+    const Case cases[] = {
+        {"level 1 over none", 0, false, Cat({kLevel1, ff}), 1, true},
+        {"level 2 over none", 0, true, Cat({ff, kLevel2}), 2, true},
+        {"level 1 over level 2", 2, false, Cat({kLevel1, ff}), 1, true},
+        {"level 2 over level 1", 1, true, Cat({ff, kLevel2}), 2, true},
+        {"both markers over level 2", 2, false, Cat({kLevel1, kLevel2}), 1, true},
+        {"both markers over none", 0, true, Cat({kLevel1, kLevel2}), 1, true},
+        {"the level already set", 1, false, Cat({kLevel1, ff}), 1, false},
+        {"no marker keeps level 2", 2, false, Cat({ff, ff}), 2, false},
+        {"no marker keeps none", 0, true, Cat({ff, ff}), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Confirm(c.dialogLevel, c.encrypt);
+        form->InfoMemo->ClearLines();
+        Bytes file = Filled(128, 0xFF);
+        std::copy(c.fileHead.begin(), c.fileHead.end(), file.begin());
+        const QString path = folder() + QStringLiteral("opt.bin");
+        WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(file.data()), 128));
+        form->LoadOptionByteFile(path);
+        EXPECT_EQ(ProtectionLines().size(), c.logged ? 1 : 0);
+
+        form->CollectCtrlSettings();  // as before every command
+        EXPECT_EQ(CtrlSettings.ProtectFlags, (c.encrypt ? 0x80 : 0) | c.level);
+        EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30, (c.level ? 0x10 : 0) | (c.encrypt ? 0x20 : 0));
+        const Bytes sent = OptionBytes(0, 8);
+        const Bytes want = c.level == 1   ? Cat({kLevel1, ff})
+                           : c.level == 2 ? Cat({ff, kLevel2})
+                                          : Cat({ff, ff});
+        EXPECT_EQ(sent, want);
+        dialogs.forms.push_back([this, c](QDialog& d) {
+            EXPECT_EQ(Dialog().RadioGroupROP->ItemIndex(), c.level);
+            EXPECT_EQ(Dialog().ChkBoxEnCryp->isChecked(), c.encrypt);
+            d.reject();
+        });
+        form->ButtonOpt->click();
+    }
+    // Other series take no level from the file.
+    ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32L072PATA")),
+                       QStringLiteral("HC32L072PATA"));
+    ASSERT_NE(ChipParams.ChipSeriesCode, 0x30);
+    const uint8_t protect = CtrlSettings.ProtectFlags;
+    const uint8_t flags2 = CtrlSettings.CtrlFlags2;
+    form->InfoMemo->ClearLines();
+    WriteFileBytes(folder() + QStringLiteral("l1.bin"),
+                   QByteArray(reinterpret_cast<const char*>(kLevel1.data()), 4));
+    form->LoadOptionByteFile(folder() + QStringLiteral("l1.bin"));
+    EXPECT_EQ(CtrlSettings.ProtectFlags, protect);
+    EXPECT_EQ(CtrlSettings.CtrlFlags2, flags2);
+    EXPECT_TRUE(ProtectionLines().isEmpty());
+}
