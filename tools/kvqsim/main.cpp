@@ -7,17 +7,21 @@
 #include <functional>
 #include <vector>
 
+#include "link/CommandPackets.h"
 #include "platform/Errors.h"
 #include "platform/StrToInt.h"
 #include "tools/kvqsim/KvqSim.h"
 
 namespace {
 
+constexpr int kShownOptionBytes = 16;
+
 const char* const kUsage =
     "usage: kvqsim [--ports N] [--ini FILE] [--verbose] [port options]\n"
     "  --ports N            number of programmers, 1 to 4 (default 1)\n"
     "  --ini FILE           write the ports as a ConfigTvk.ini\n"
-    "  --verbose            one line per packet received, on standard error\n"
+    "  --verbose            one line per packet received, on standard error, and the\n"
+    "                       first option bytes that a write of them brings\n"
     "Port options apply to every port, or after --port K to port K (1..4) only;\n"
     "--all applies them to every port again.\n"
     "  --name TEXT          device name (default \"Tavrin410KVQ V1.20\"); --name1..--name4 TEXT\n"
@@ -195,6 +199,14 @@ int main(int argc, char** argv) {
                 const unsigned word = uint8_t(p[1]) | (uint8_t(p[2]) << 8);
                 std::fprintf(stderr, "kvqsim: port %d: command 0x%02X 0x%04X, %lld bytes\n", i + 1,
                              cmd, word, static_cast<long long>(p.size()));
+                // The protection words and fill bytes that the chip took.
+                if (cmd == CmdChipOp && word == SubWriteOptionBytes) {
+                    const QByteArray head(
+                        reinterpret_cast<const char*>(port->Chip().OptionBytes.data()),
+                        kShownOptionBytes);
+                    std::fprintf(stderr, "kvqsim: port %d: option bytes 0..%d: %s\n", i + 1,
+                                 kShownOptionBytes - 1, head.toHex(' ').toUpper().constData());
+                }
             });
         }
     }
