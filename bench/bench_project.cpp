@@ -22,6 +22,7 @@ class BenchForm : public TMainFormApi {
     void FillDataView() override {}
     void ShowOtpData() override {}
     void ShowImageChecksums(uint32_t, uint32_t) override {}
+    void ShowLoadedImage() override {}
     void AdvanceSerialNumbers(uint8_t) override {}
     QComboBox* PortList() override { return nullptr; }
     QLabel* InfoPanelLabel() override { return nullptr; }

@@ -304,9 +304,7 @@ bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromEr
         TakeProtectWordsFromImage();
     }
     FindValidEnd();
-    ShowImageChecksums(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
-    AddInfo(QStringLiteral("目标有效数据尾地址 = %1.").arg(Hex0x(ImageRanges.ValidEndAddr, 4)));
-    FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
+    ShowLoadedImage();
     FillDataView();
     ViewPageCtrl->setCurrentWidget(ChipSett);
     WarnLeftOut(staged.Notes.LeftOut);

@@ -11,6 +11,7 @@
 #include "platform/SpinEdit.h"
 #include "platform/StrToInt.h"
 #include "target/InfoLog.h"
+#include "target/ObjectFiles.h"
 #include "target/OptionBytes.h"
 #include "target/SharedRecords.h"
 
@@ -111,8 +112,7 @@ void TTavrinKVQxFRM::CollectCtrlSettings() {
         c.ProtectFlags = ChkBoxEnROP->isChecked() ? kLowSeriesProtect : 0;
     }
 
-    ImageRanges.ImageStartAddr = ChipParams.FlashStartAddr;
-    ImageRanges.ImageEndAddr = ImageRanges.ValidEndAddr;
+    SpanImageToValidEnd();
 
     AddLogLine(ControlSettingLine());
 }

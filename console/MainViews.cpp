@@ -130,3 +130,9 @@ void TTavrinKVQxFRM::ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) {
     SetStatusPanel(0, QStringLiteral("文件校验和：") + Hex0x(ImageChecksums.FileChecksum, 8));
     SetStatusPanel(1, QStringLiteral("芯片校验和：") + Hex0x(ImageChecksums.ImageChecksum, 8));
 }
+
+void TTavrinKVQxFRM::ShowLoadedImage() {
+    ShowImageChecksums(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
+    AddInfo(AddrLine("目标有效数据尾地址", ImageRanges.ValidEndAddr));
+    FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
+}

@@ -107,6 +107,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void FillDataView() override;
     void ShowOtpData() override;
     void ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) override;
+    void ShowLoadedImage() override;
 
     // ---- file commands (MainFileCommands.cpp) ----
     void FileOpenBtnClick();

@@ -16,6 +16,7 @@
 #include "platform/HexText.h"
 #include "target/InfoLog.h"
 #include "target/MainFormApi.h"
+#include "target/ObjectFiles.h"
 #include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
@@ -154,10 +155,11 @@ void ReadMemoryDone(uint8_t Slot) {
     CommitReadStage();
     EndSlotOperation(0, Slot);
     TargetImages.ImageLoaded = 1;
-    if (TMainFormApi* form = MainForm()) {
-        form->FillHexViewer(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
-        form->ShowImageChecksums(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr);
-    }
+    // The data read end where a file's would, and the save, the views and the checksums
+    // cover them, not the span of an earlier load or settings collection.
+    FindValidEnd();
+    SpanImageToValidEnd();
+    if (TMainFormApi* form = MainForm()) form->ShowLoadedImage();
 }
 
 // ---- verify ------------------------------------------------------------------------------

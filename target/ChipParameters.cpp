@@ -1,5 +1,6 @@
 #include "target/ChipParameters.h"
 
+#include "target/ObjectFiles.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -72,8 +73,7 @@ void ApplyChipParams() {
 
     ChipParams.FlashStartAddr = 0;
     ImageRanges.ValidEndAddr = ChipParams.FlashStartAddr + ChipParams.FlashSizeKB * 1024u - 1;
-    ImageRanges.ImageStartAddr = ChipParams.FlashStartAddr;
-    ImageRanges.ImageEndAddr = ImageRanges.ValidEndAddr;
+    SpanImageToValidEnd();
 }
 
 TChipControlRules ChipControlRules() {

@@ -17,6 +17,9 @@ class TMainFormApi {
     virtual void FillDataView() = 0;
     virtual void ShowOtpData() = 0;
     virtual void ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) = 0;
+    // A flash image loaded whole, its valid end found: the checksums, the valid end and
+    // the flash view over ImageStartAddr..ImageEndAddr.
+    virtual void ShowLoadedImage() = 0;
 
     // The serial number of the programmer on Slot after its good chip.
     virtual void AdvanceSerialNumbers(uint8_t Slot) = 0;

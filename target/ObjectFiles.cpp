@@ -543,3 +543,8 @@ void FindValidEnd() {
     ImageRanges.ValidEndAddr =
         ChipParams.FlashStartAddr + static_cast<uint32_t>(i | kFirstBlockEnd);
 }
+
+void SpanImageToValidEnd() {
+    ImageRanges.ImageStartAddr = ChipParams.FlashStartAddr;
+    ImageRanges.ImageEndAddr = ImageRanges.ValidEndAddr;
+}

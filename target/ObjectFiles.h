@@ -120,3 +120,5 @@ void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 // ImageRanges.ValidEndAddr := the end of the 4 KiB block that holds the last byte of the
 // flash image that is not 0xFF (the first block at least).
 void FindValidEnd();
+// The span of the image checksums and the flash view: the flash start to the valid end.
+void SpanImageToValidEnd();

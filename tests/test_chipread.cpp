@@ -1,7 +1,8 @@
 // Read Chip Memory on programmer 1: the chip's blocks replace the flash image only when
 // the read completes. A read that fails on the way leaves the image, its ranges, its
 // checksums and its views as loaded, and the automatic sequence then programs the loaded
-// image; a read started after a failed one replaces the image as a first one does.
+// image; a read started after a failed one replaces the image as a first one does. A
+// completed read sets the valid end by its data, which the save, views and checksums cover.
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "link/ReadStage.h"
 #include "link/Reception.h"
 #include "link/ResultMessages.h"
+#include "target/ObjectFiles.h"
 
 namespace {
 
@@ -136,6 +138,65 @@ TEST_F(ChipReadTest, AfterAHangUpInTheReadTheOthersAreProgrammedWithTheLoadedIma
         SCOPED_TRACE(s);
         EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
         EXPECT_TRUE(ChipFlash(s, kChipBytes) == expected);
+    }
+}
+
+// Once the read completes, the image's valid end follows the data read, by the rule of a
+// file load (the last byte that is not 0xFF, to the end of its 4 KiB block), and the
+// memory save, the flash view and the checksums cover them: also where the file loaded
+// before ends lower or higher, and whatever span the last settings collection left.
+TEST_F(ChipReadTest, TheSaveViewsAndChecksumsCoverTheDataRead) {
+    const struct {
+        const char* what;
+        uint32_t fileBytes;  // loaded before the read; 0: none since the chip choice
+        bool collected;      // a command collected the settings after the load
+        uint32_t chipBytes;  // data at the start of the chip, the rest erased
+        uint32_t validEnd;
+    } cases[] = {
+        {"48 KiB, nothing loaded", 0, false, 48 * 1024, 0xBFFF},
+        {"48 KiB after 4 KiB", 4096, false, 48 * 1024, 0xBFFF},
+        {"48 KiB after 4 KiB, collected", 4096, true, 48 * 1024, 0xBFFF},
+        {"last byte inside a block", 4096, true, 0x5124, 0x5FFF},
+        {"the whole chip", 12 * 1024, true, kChipBytes, 0xFFFF},
+        {"less than the file", 12 * 1024, true, 0x801, 0x0FFF},
+        {"an erased chip", 12 * 1024, false, 0, 0x0FFF},
+    };
+    const QString saved = folder() + QStringLiteral("read.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseChip(kChip);
+        if (c.fileBytes) LoadImage(Pattern(c.fileBytes, 5));
+        if (c.collected) form->CollectCtrlSettings();
+        Bytes chip = Pattern(c.chipBytes, 9);
+        if (!chip.empty()) chip.back() = kChipByte;
+        chip.resize(kChipBytes, 0xFF);
+        sim->Port(0)->Chip().Flash = chip;
+        form->InfoMemo->ClearLines();
+
+        form->ReadChipMemory1->trigger();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        const QStringList log = LogTexts();
+        const int done = log.indexOf(QStringLiteral("C1: ") + kReadDone);
+        ASSERT_GE(done, 0) << Log();
+        EXPECT_GT(log.indexOf(QString::asprintf("目标有效数据尾地址 = 0x%04X.", c.validEnd)), done)
+            << Log();
+        EXPECT_EQ(ImageRanges.ValidEndAddr, c.validEnd);
+        EXPECT_EQ(ImageRanges.ImageStartAddr, 0u);
+        EXPECT_EQ(ImageRanges.ImageEndAddr, c.validEnd);
+
+        const Bytes valid(chip.begin(), chip.begin() + c.validEnd + 1);
+        const THexViewModel& view = *form->HexViewerModel;
+        EXPECT_EQ(view.Rows(), valid.size() / 16);
+        EXPECT_EQ(view.CellText(0, static_cast<int>(view.Rows())),
+                  QString::asprintf("0x%08X", c.validEnd & ~0xFu));
+        const uint32_t sum = CalcAccSum(valid.data(), 0, c.validEnd);
+        EXPECT_EQ(form->StatusPanel(1)->text(), QString::asprintf("芯片校验和：0x%08X", sum));
+        EXPECT_EQ(ImageChecksums.FlashCrc, CalcCrc16(valid.data(), 0, c.validEnd));
+
+        dialogs.ChooseFile(saved, 1);
+        form->SaveFile1->trigger();
+        EXPECT_TRUE(ReadFileBytes(saved) ==
+                    QByteArray(reinterpret_cast<const char*>(valid.data()), valid.size()));
     }
 }
 
