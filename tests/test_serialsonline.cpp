@@ -440,9 +440,12 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
 // Program, automatic and download commands with serial numbers on refuse when two of the
 // programmers they would start on hold the same number: a box names them and the number,
 // and nothing is sent, started, logged or written. A busy or absent programmer does not
-// count, and with serial numbers off the numbers are not looked at.
+// count, and with serial numbers off the numbers are not looked at; an OTP write, which
+// sends no flash image, holds no serial settings that a command would wait for.
 TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
-    enum TProgrammer3 { kFree, kBusy, kAbsent };
+    // Programmer 3 free; busy with a blank check; writing OTP data, started with serial
+    // numbers off; not connected.
+    enum TProgrammer3 { kFree, kBusy, kWritingOtp, kAbsent };
     const struct {
         const char* what;
         QStringList edits;
@@ -475,6 +478,12 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
          false,
          kBusy,
          nullptr},
+        {"programmer 3 writing OTP data",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kWritingOtp,
+         nullptr},
         {"programmer 3 not connected",
          {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
          true,
@@ -505,18 +514,32 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             form->ChkBoxPCSN->setChecked(true);
             SetEditTexts(c.edits);
             form->CheckBoxSN->setChecked(c.serialOn);
-            if (c.third == kBusy) {
-                // A blank check that its programmer takes in and leaves unanswered.
+            const bool thirdBusy = c.third == kBusy || c.third == kWritingOtp;
+            if (thirdBusy) {
+                // A blank check, or an OTP write, that its programmer takes in and leaves
+                // unanswered.
                 TSimPort* port = sim->Port(2);
                 const int before = port->PacketsReceived();
                 port->SetSilent({CmdChipOp, SubBlankCheck});
                 OnlyProgrammers({2});
-                form->SpdBtnBlankChk->click();
+                if (c.third == kBusy) form->SpdBtnBlankChk->click();
+                if (c.third == kWritingOtp) {
+                    form->CheckBoxSN->setChecked(false);
+                    form->WriteOTPDataMemory1Click();
+                    form->CheckBoxSN->setChecked(true);
+                    form->ChkBoxPCSN->setChecked(true);
+                }
                 ASSERT_TRUE(WaitFor([&] { return port->PacketsReceived() > before; }));
                 port->ClearFaults();
                 ASSERT_TRUE(SlotState[2].SlotBusy);
                 OnlyProgrammers({0, 1, 2, 3});
             }
+            // Programmer 3's command ends by its time-out.
+            const auto endThird = [&] {
+                if (!thirdBusy) return;
+                Tick(500);
+                ASSERT_FALSE(SlotState[2].SlotBusy);
+            };
             if (c.third == kAbsent) OnlyProgrammers({0, 1, 3});
             form->InfoMemo->ClearLines();
             dialogs.shown.clear();
@@ -529,7 +552,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             command.button->click();
             if (c.box) {
                 EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
-                EXPECT_FALSE(AnyBusy());
+                for (int s : {0, 1, 3}) EXPECT_FALSE(SlotState[s].SlotBusy) << s;
                 ProcessEvents(100);
                 for (int s = 0; s < kPorts; ++s) {
                     EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
@@ -539,6 +562,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
                 }
                 EXPECT_EQ(ImageAt(0, 64 * 1024), imageBefore);
                 EXPECT_EQ(EditTexts(), editsBefore);
+                endThird();
                 continue;
             }
             EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
@@ -546,11 +570,10 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             for (int s : {0, 1, 3}) EXPECT_EQ(SlotTexts(s).last(), command.done) << s;
             const bool thirdRan = c.third == kFree;
             EXPECT_EQ(!SlotTexts(2).isEmpty() && SlotTexts(2).last() == command.done, thirdRan);
-            if (c.third == kBusy) {
+            if (thirdBusy) {
                 EXPECT_EQ(sim->Port(2)->PacketsReceived(), packets[2]);
-                Tick(500);  // its blank check times out
-                ASSERT_FALSE(SlotState[2].SlotBusy);
             }
+            endThird();
             ASSERT_TRUE(WaitIdle()) << Log();
         }
     }
