@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTabWidget>
+#include <array>
+#include <optional>
 
 #include "console/BusyGuard.h"
 #include "console/MainWindow.h"
@@ -239,24 +241,37 @@ bool SerialNumberPastChip() {
     return true;
 }
 
+// The number a programmer starts from, free, or is putting into a chip or its own store
+// now, busy; none for a busy one that writes no number.
+std::optional<uint32_t> NumberInUse(uint8_t Slot) {
+    if (SlotFree(Slot)) return ProductionSettings.SlotSerialValue(Slot);
+    const TSlotSerial& held = SlotState[Slot].SlotSerial;
+    if (SlotState[Slot].SlotBusy && held.Held && held.Written && held.SerialOn) {
+        return held.SerialValue;
+    }
+    return std::nullopt;
+}
+
 // Two programmers that start from one serial number would number their chips alike from
-// then on, as they advance in step. Refused, with a box that names the programmers that
-// share the first such number and the number as the fields show it.
+// then on, as they advance in step; a free one that starts from the number a running one
+// writes would give it to a second chip. Refused, with a box that names the programmers
+// that share the first such number and the number as the fields show it.
 bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
-    const TProductionSettings& p = ProductionSettings;
-    if (p.SerialOn == 0) return false;
+    if (ProductionSettings.SerialOn == 0) return false;
+    std::array<std::optional<uint32_t>, kSlotCount> numbers;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) numbers[slot] = NumberInUse(slot);
     for (uint8_t first = 0; first < kSlotCount; ++first) {
-        if (!SlotFree(first)) continue;
-        const uint32_t value = p.SlotSerialValue(first);
-        QStringList sharing{QString::number(first + 1)};
-        for (uint8_t other = first + 1; other < kSlotCount; ++other) {
-            if (SlotFree(other) && p.SlotSerialValue(other) == value) {
-                sharing << QString::number(other + 1);
-            }
+        if (!numbers[first]) continue;
+        QStringList sharing;
+        bool startsOne = false;  // the command starts one of them
+        for (uint8_t other = first; other < kSlotCount; ++other) {
+            if (numbers[other] != numbers[first]) continue;
+            sharing << QString::number(other + 1);
+            startsOne = startsOne || SlotFree(other);
         }
-        if (sharing.size() < 2) continue;
+        if (sharing.size() < 2 || !startsOne) continue;
         Dialogs::Information(kSerialsSharedText.arg(sharing.join(QStringLiteral("、")),
-                                                    form.SerialValueText(value)));
+                                                    form.SerialValueText(*numbers[first])));
         return true;
     }
     return false;
@@ -290,7 +305,7 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
     // The program blocks, the verify and the download record of the whole operation, a
     // chain included, place and pass over the serial number as the settings stand now.
-    if (m.Serial != TSerialUse::None) HoldSlotSerial(slot);
+    if (m.Serial != TSerialUse::None) HoldSlotSerial(slot, m.Serial == TSerialUse::Written);
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();

@@ -438,14 +438,17 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
 }
 
 // Program, automatic and download commands with serial numbers on refuse when two of the
-// programmers they would start on hold the same number: a box names them and the number,
-// and nothing is sent, started, logged or written. A busy or absent programmer does not
-// count, and with serial numbers off the numbers are not looked at; an OTP write, which
-// sends no flash image, holds no serial settings that a command would wait for.
+// programmers they would start on hold the same number, or one would start from the
+// number that a running programmer is writing: a box names them and the number, and
+// nothing is sent, started, logged or written. A programmer that is absent, or busy
+// writing no number, does not count (an OTP write holds no serial settings, so the
+// commands do not wait for it either), and with serial numbers off the numbers are not
+// looked at.
 TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
-    // Programmer 3 free; busy with a blank check; writing OTP data, started with serial
-    // numbers off; not connected.
-    enum TProgrammer3 { kFree, kBusy, kWritingOtp, kAbsent };
+    // Programmer 3 free; busy with a blank check; running an automatic sequence from its
+    // number, its field changed since; writing OTP data, started with serial numbers off;
+    // not connected.
+    enum TProgrammer3 { kFree, kBusy, kWriting, kWritingOtp, kAbsent };
     const struct {
         const char* what;
         QStringList edits;
@@ -478,6 +481,12 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
          false,
          kBusy,
          nullptr},
+        {"programmer 3 writing programmer 2's number, its field changed since",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kWriting,
+         "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
         {"programmer 3 writing OTP data",
          {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
          true,
@@ -514,15 +523,17 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             form->ChkBoxPCSN->setChecked(true);
             SetEditTexts(c.edits);
             form->CheckBoxSN->setChecked(c.serialOn);
-            const bool thirdBusy = c.third == kBusy || c.third == kWritingOtp;
+            const bool thirdBusy =
+                c.third == kBusy || c.third == kWriting || c.third == kWritingOtp;
             if (thirdBusy) {
-                // A blank check, or an OTP write, that its programmer takes in and leaves
-                // unanswered.
+                // A blank check, alone or opening an automatic sequence, or an OTP write,
+                // that its programmer takes in and leaves unanswered.
                 TSimPort* port = sim->Port(2);
                 const int before = port->PacketsReceived();
                 port->SetSilent({CmdChipOp, SubBlankCheck});
                 OnlyProgrammers({2});
                 if (c.third == kBusy) form->SpdBtnBlankChk->click();
+                if (c.third == kWriting) form->AutoSpdBtn->click();
                 if (c.third == kWritingOtp) {
                     form->CheckBoxSN->setChecked(false);
                     form->WriteOTPDataMemory1Click();
@@ -532,6 +543,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
                 ASSERT_TRUE(WaitFor([&] { return port->PacketsReceived() > before; }));
                 port->ClearFaults();
                 ASSERT_TRUE(SlotState[2].SlotBusy);
+                if (c.third == kWriting) form->SNEdit3->setText(QStringLiteral("0x00000300"));
                 OnlyProgrammers({0, 1, 2, 3});
             }
             // Programmer 3's command ends by its time-out.
