@@ -81,6 +81,17 @@ class SerialsOnlineTest : public OperationsFixture {
                 action();
             });
     }
+    // Programmers 1 and 2 run an automatic sequence from these numbers, the change coming
+    // at programmer 2's first program block; both chips end well with their numbers.
+    void RunWithChange(std::array<uint32_t, 2> numbers, const std::function<void()>& change) {
+        SetEditTexts({Hex0x(numbers[0], 8), Hex0x(numbers[1], 8), "0x80000000", "0xC0000000"});
+        OnlyProgrammers({0, 1});
+        dialogs.shown.clear();
+        OnFirstPacket(1, CmdProgramBlock, change);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        ExpectGoodChipsWithTheirNumbers(numbers);
+    }
     // Runs events until the operations on these programmers have ended.
     bool WaitSlotsIdle(std::initializer_list<int> slotList) {
         return WaitFor(
@@ -316,12 +327,12 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
     const struct {
         const char* what;
         std::function<void()> change;
-        QStringList editsAfter;  // the advance needs both boxes still ticked
+        QStringList editsAfter;  // the chips' numbers used up, or what was typed meanwhile
         const char* nextBox;     // what the next automatic command says, if anything
     } cases[] = {
         {"serial numbers switched off",
          [this] { form->CheckBoxSN->setChecked(false); },
-         {"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"},
+         {"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"},
          nullptr},
         {"an address past the chip, collected by a blank check on programmer 3",
          [this] {
@@ -338,7 +349,7 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
              OnlyProgrammers({0, 1, 2});
              form->SpdBtnBlankChk->click();
          },
-         {"0x01010102", "0x02020203", "0x80000000", "0xC0000000"},
+         {"0x01010101", "0x02020202", "0x80000000", "0xC0000000"},
          nullptr},
     };
     for (const auto& c : cases) {
@@ -346,15 +357,8 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
         form->CheckBoxSN->setChecked(true);
         form->ChkBoxPCSN->setChecked(true);
         form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
-        SetEditTexts({Hex0x(values[0], 8), Hex0x(values[1], 8), "0x80000000", "0xC0000000"});
-        OnlyProgrammers({0, 1});
         form->InfoMemo->ClearLines();
-        dialogs.shown.clear();
-
-        OnFirstPacket(1, CmdProgramBlock, c.change);
-        form->AutoSpdBtn->click();
-        ASSERT_TRUE(WaitIdle()) << Log();
-        ExpectGoodChipsWithTheirNumbers({values[0], values[1]});
+        ASSERT_NO_FATAL_FAILURE(RunWithChange({values[0], values[1]}, c.change));
         EXPECT_EQ(EditTexts(), c.editsAfter);
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         if (c.nextBox) {
@@ -363,6 +367,66 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
             EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.nextBox)});
             EXPECT_FALSE(AnyBusy());
         }
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// A number that went into a chip is used up, and one that the operator typed while the
+// programmer ran is its next chip's. Whatever the serial page goes through while
+// programmers 1 and 2 run their automatic sequences, each field shows afterwards the
+// number its next chip gets, and the next sequence gives no chip a number of the first.
+TEST_F(SerialsOnlineTest, EveryChipGetsANumberOfItsOwn) {
+    const uint32_t first[] = {0x11223344, 0xAABBCCDD};
+    // Each field one step on from its chip's number, and the next chips get those.
+    const QStringList movedOn{"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"};
+    const std::array<uint32_t, 2> nextOn{0x11223345, 0xAABBCCDE};
+    const struct {
+        const char* what;
+        bool online;                   // 允许联机序列号 at the start
+        std::function<void()> change;  // at programmer 2's first program block
+        QStringList editsAfter;
+        std::array<uint32_t, 2> next;  // the numbers of the next chips
+    } cases[] = {
+        {"nothing changed", true, [] {}, movedOn, nextOn},
+        {"the online option not ticked", false, [] {}, movedOn, nextOn},
+        {"serial numbers unticked, ticked again after the run", true,
+         [this] { form->CheckBoxSN->setChecked(false); }, movedOn, nextOn},
+        {"the online option unticked", true, [this] { form->ChkBoxPCSN->setChecked(false); },
+         movedOn, nextOn},
+        {"decimal display switched on",
+         true,
+         [this] { form->ChkBoxSNDP->setChecked(true); },
+         {"287454021", "2864434398", "2147483648", "3221225472"},
+         nextOn},
+        {"a number typed into programmer 2's field",
+         true,
+         [this] { form->SNEdit2->setText(QStringLiteral("0x00000777")); },
+         {"0x11223345", "0x00000777", "0x80000000", "0xC0000000"},
+         {0x11223345, 0x777}},
+        {"a number typed into programmer 1's field, collected by a blank check on programmer 3",
+         true,
+         [this] {
+             form->SNEdit1->setText(QStringLiteral("0x00000555"));
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x00000555", "0xAABBCCDE", "0x80000000", "0xC0000000"},
+         {0x555, 0xAABBCCDE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxSNDP->setChecked(false);
+        form->ChkBoxPCSN->setChecked(c.online);
+        ASSERT_NO_FATAL_FAILURE(RunWithChange({first[0], first[1]}, c.change));
+        EXPECT_EQ(EditTexts(), c.editsAfter);
+
+        form->CheckBoxSN->setChecked(true);
+        OnlyProgrammers({0, 1});
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        ExpectGoodChipsWithTheirNumbers(c.next);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         OnlyProgrammers({0, 1, 2, 3});
     }
 }
