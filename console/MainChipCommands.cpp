@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTabWidget>
+#include <array>
+#include <optional>
 
 #include "console/BusyGuard.h"
 #include "console/MainWindow.h"
@@ -36,10 +38,16 @@ const QString kSerialImageInUseText =
 // What a command does before it starts the slots: collection, sum, serial numbers.
 enum TPreparation : uint8_t {
     kPrepNone = 0,
-    kPrepOptSum = 1,      // CalcOptSum
-    kPrepCollect = 2,     // CollectCtrlSettings
-    kPrepSerial = 4,      // PutSerialIntoImage, when ChkBoxPCSN is ticked
-    kPrepOwnSerials = 8,  // each programmer started must hold its own serial number
+    kPrepOptSum = 1,   // CalcOptSum
+    kPrepCollect = 2,  // CollectCtrlSettings
+    kPrepSerial = 4,   // PutSerialIntoImage, when ChkBoxPCSN is ticked
+};
+
+// What an operation does with the serial number of the settings it starts with.
+enum class TSerialUse : uint8_t {
+    None,      // nothing: it takes no serial settings
+    Compared,  // its verify passes over the number's bytes
+    Written,   // it puts the number into chips or the programmer
 };
 
 constexpr int8_t kAutoRunUnchanged = -1;
@@ -67,6 +75,7 @@ struct TCommandMember {
     // The reads of programmer 1 (kFlashRead, kOtpRead) during which the command refuses:
     // it sends the image being filled, or settings built from it.
     uint8_t RefusedDuringReads = 0;
+    TSerialUse Serial = TSerialUse::None;
 };
 
 uint16_t NoTicks() {
@@ -105,30 +114,30 @@ bool SendReadChipId(uint8_t Slot) {
 }
 
 // The sequence may end by writing the option bytes: their sum goes with it.
-constexpr TCommandMember kAutoMember{
-    .Separator = true,
-    .Focus = true,
-    .ImageNeeded = true,
-    .Preparation = kPrepOptSum | kPrepCollect | kPrepSerial | kPrepOwnSerials,
-    .Code = opBlankCheck,
-    .AutoRun = 1,
-    .StartLine = "芯片%1 ：芯片查空......",
-    .Ticks = FixedTicks,
-    .Total = ProgSize,
-    .FirstPacket = SendBlankCheck,
-    .RefusedDuringReads = kFlashRead | kOtpRead};
-constexpr TCommandMember kDownloadMember{
-    .Separator = true,
-    .Focus = true,
-    .ImageNeeded = true,
-    .Preparation = kPrepOptSum | kPrepCollect | kPrepOwnSerials,
-    .Code = opDownload,
-    .AutoRun = 0,
-    .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
-    .Ticks = FixedTicks,
-    .Total = ProgSize,
-    .FirstPacket = SendDownloadRamCode,
-    .RefusedDuringReads = kFlashRead | kOtpRead};
+constexpr TCommandMember kAutoMember{.Separator = true,
+                                     .Focus = true,
+                                     .ImageNeeded = true,
+                                     .Preparation = kPrepOptSum | kPrepCollect | kPrepSerial,
+                                     .Code = opBlankCheck,
+                                     .AutoRun = 1,
+                                     .StartLine = "芯片%1 ：芯片查空......",
+                                     .Ticks = FixedTicks,
+                                     .Total = ProgSize,
+                                     .FirstPacket = SendBlankCheck,
+                                     .RefusedDuringReads = kFlashRead | kOtpRead,
+                                     .Serial = TSerialUse::Written};
+constexpr TCommandMember kDownloadMember{.Separator = true,
+                                         .Focus = true,
+                                         .ImageNeeded = true,
+                                         .Preparation = kPrepOptSum | kPrepCollect,
+                                         .Code = opDownload,
+                                         .AutoRun = 0,
+                                         .StartLine = "C%1 ：开始下载芯片RAMCode数据......",
+                                         .Ticks = FixedTicks,
+                                         .Total = ProgSize,
+                                         .FirstPacket = SendDownloadRamCode,
+                                         .RefusedDuringReads = kFlashRead | kOtpRead,
+                                         .Serial = TSerialUse::Written};
 constexpr TCommandMember kBlankCheckMember{.Separator = false,
                                            .Focus = false,
                                            .ImageNeeded = false,
@@ -153,14 +162,15 @@ constexpr TCommandMember kEraseMember{.Separator = false,
 constexpr TCommandMember kProgramMember{.Separator = false,
                                         .Focus = false,
                                         .ImageNeeded = true,
-                                        .Preparation = kPrepCollect | kPrepSerial | kPrepOwnSerials,
+                                        .Preparation = kPrepCollect | kPrepSerial,
                                         .Code = opProgram,
                                         .AutoRun = 0,
                                         .StartLine = "芯片%1 ：开始芯片编程 ......",
                                         .Ticks = NoTicks,
                                         .Total = ProgSize,
                                         .FirstPacket = SendProgramBlock,
-                                        .RefusedDuringReads = kFlashRead | kOtpRead};
+                                        .RefusedDuringReads = kFlashRead | kOtpRead,
+                                        .Serial = TSerialUse::Written};
 constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .Focus = true,
                                        .ImageNeeded = true,
@@ -171,7 +181,8 @@ constexpr TCommandMember kVerifyMember{.Separator = false,
                                        .Ticks = NoTicks,
                                        .Total = ProgSize,
                                        .FirstPacket = SendReadBack,
-                                       .RefusedDuringReads = kFlashRead | kOtpRead};
+                                       .RefusedDuringReads = kFlashRead | kOtpRead,
+                                       .Serial = TSerialUse::Compared};
 constexpr TCommandMember kReadOptionBytesMember{.Separator = false,
                                                 .Focus = false,
                                                 .ImageNeeded = false,
@@ -230,24 +241,37 @@ bool SerialNumberPastChip() {
     return true;
 }
 
+// The number a programmer starts from, free, or is putting into a chip or its own store
+// now, busy; none for a busy one that writes no number.
+std::optional<uint32_t> NumberInUse(uint8_t Slot) {
+    if (SlotFree(Slot)) return ProductionSettings.SlotSerialValue(Slot);
+    const TSlotSerial& held = SlotState[Slot].SlotSerial;
+    if (SlotState[Slot].SlotBusy && held.Held && held.Written && held.SerialOn) {
+        return held.SerialValue;
+    }
+    return std::nullopt;
+}
+
 // Two programmers that start from one serial number would number their chips alike from
-// then on, as they advance in step. Refused, with a box that names the programmers that
-// share the first such number and the number as the fields show it.
+// then on, as they advance in step; a free one that starts from the number a running one
+// writes would give it to a second chip. Refused, with a box that names the programmers
+// that share the first such number and the number as the fields show it.
 bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
-    const TProductionSettings& p = ProductionSettings;
-    if (p.SerialOn == 0) return false;
+    if (ProductionSettings.SerialOn == 0) return false;
+    std::array<std::optional<uint32_t>, kSlotCount> numbers;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) numbers[slot] = NumberInUse(slot);
     for (uint8_t first = 0; first < kSlotCount; ++first) {
-        if (!SlotFree(first)) continue;
-        const uint32_t value = p.SlotSerialValue(first);
-        QStringList sharing{QString::number(first + 1)};
-        for (uint8_t other = first + 1; other < kSlotCount; ++other) {
-            if (SlotFree(other) && p.SlotSerialValue(other) == value) {
-                sharing << QString::number(other + 1);
-            }
+        if (!numbers[first]) continue;
+        QStringList sharing;
+        bool startsOne = false;  // the command starts one of them
+        for (uint8_t other = first; other < kSlotCount; ++other) {
+            if (numbers[other] != numbers[first]) continue;
+            sharing << QString::number(other + 1);
+            startsOne = startsOne || SlotFree(other);
         }
-        if (sharing.size() < 2) continue;
+        if (sharing.size() < 2 || !startsOne) continue;
         Dialogs::Information(kSerialsSharedText.arg(sharing.join(QStringLiteral("、")),
-                                                    form.SerialValueText(value)));
+                                                    form.SerialValueText(*numbers[first])));
         return true;
     }
     return false;
@@ -281,7 +305,7 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
     // The program blocks, the verify and the download record of the whole operation, a
     // chain included, place and pass over the serial number as the settings stand now.
-    if (m.ImageNeeded) HoldSlotSerial(slot);
+    if (m.Serial != TSerialUse::None) HoldSlotSerial(slot, m.Serial == TSerialUse::Written);
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();
@@ -306,7 +330,7 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     // command carries the sum that goes with its option bytes.
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
-    if ((m.Preparation & kPrepOwnSerials) && SerialNumbersShared(form)) return;
+    if (m.Serial == TSerialUse::Written && SerialNumbersShared(form)) return;
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) {
         if (SerialImageInUse()) return;
         form.PutSerialIntoImage();

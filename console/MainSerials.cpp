@@ -7,6 +7,7 @@
 
 #include "console/HexViewModel.h"
 #include "console/MainWindow.h"
+#include "platform/Errors.h"
 #include "platform/HexText.h"
 #include "platform/StrToInt.h"
 #include "target/ObjectFiles.h"
@@ -47,6 +48,15 @@ void ChecksumSpan(uint32_t& first, uint32_t& last) {
     last = std::min(ImageRanges.ImageEndAddr - flashStart, kFlashImageSize - 1);
 }
 
+// Whether the field shows the number, in whatever form; a text that is no number does not.
+bool FieldShows(const QLineEdit* edit, uint32_t value) {
+    try {
+        return TTavrinKVQxFRM::SerialFieldValue(edit) == value;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void TTavrinKVQxFRM::CheckBoxSNClick() {
@@ -64,7 +74,7 @@ void TTavrinKVQxFRM::ChkBoxSNDPClick() {
     // Every text is read before any is rewritten, so a bad one leaves all four as they are.
     const auto edits = SerialEdits(*this);
     std::array<uint32_t, 4> values{};
-    for (int i = 0; i < 4; ++i) values[i] = static_cast<uint32_t>(StrToInt64(edits[i]->text()));
+    for (int i = 0; i < 4; ++i) values[i] = SerialFieldValue(edits[i]);
     const bool decimal = ChkBoxSNDP->isChecked();
     for (int i = 0; i < 4; ++i) edits[i]->setText(SerialText(values[i], decimal));
 }
@@ -93,14 +103,23 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
     AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
 }
 
-void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot) {
-    if (!ChkBoxPCSN->isChecked() || !CheckBoxSN->isChecked() || Slot >= kSlotCount) return;
-    // Each programmer writes its own number, so only its own field moves on.
+void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) {
+    // A number that went into a chip is used up, whatever the boxes say by now. Each
+    // programmer writes its own number, so only its own field moves on.
+    if (Written.SerialOn == 0 || Slot >= kSlotCount) return;
+    QLineEdit* edit = SerialEdits(*this)[Slot];
+    // A field that no longer shows the chip's number holds one that the operator typed
+    // meanwhile, for the next chip.
+    if (!FieldShows(edit, Written.SerialValue)) return;
     uint32_t& value = ProductionSettings.SlotSerialValue(Slot);
-    value += ProductionSettings.SerialStep;
-    SerialEdits(*this)[Slot]->setText(SerialValueText(value));
+    value = Written.SerialValue + ProductionSettings.SerialStep;
+    edit->setText(SerialValueText(value));
 }
 
 QString TTavrinKVQxFRM::SerialValueText(uint32_t Value) const {
     return SerialText(Value, ChkBoxSNDP->isChecked());
+}
+
+uint32_t TTavrinKVQxFRM::SerialFieldValue(const QLineEdit* Edit) {
+    return static_cast<uint32_t>(StrToInt64(Edit->text()));
 }

@@ -32,11 +32,6 @@ uint8_t OnOff(const QCheckBox* box) {
     return box->isChecked() ? kFlagOn : 0;
 }
 
-// Serial values and address: 64-bit range, the low 32 bits kept.
-uint32_t SerialText(const QLineEdit* edit) {
-    return static_cast<uint32_t>(StrToInt64(edit->text()));
-}
-
 QString Hex2(uint8_t value) {
     return HexDigits(value, 2);
 }
@@ -98,8 +93,8 @@ void TTavrinKVQxFRM::CollectCtrlSettings() {
     p.SerialStep = static_cast<uint16_t>(StrToInt(GainEdit->text()));
     if (CheckBoxSN->isChecked()) {
         const QLineEdit* edits[] = {SNEdit1, SNEdit2, SNEdit3, SNEdit4};
-        for (int i = 0; i < 4; ++i) p.SerialValue[i + 1] = SerialText(edits[i]);
-        p.SerialAddr = SerialText(AddrEdit);
+        for (int i = 0; i < 4; ++i) p.SerialValue[i + 1] = SerialFieldValue(edits[i]);
+        p.SerialAddr = SerialFieldValue(AddrEdit);
     } else {
         for (int i = 1; i <= 4; ++i) p.SerialValue[i] = 0;
         p.SerialAddr = kNoSerialAddr;

@@ -451,7 +451,8 @@ void HandleReadAddressAnswer(uint8_t Code, uint8_t Slot) {
 void ReportProgrammingSuccess(uint8_t Slot) {
     Line("Programming Success!", Slot);
     TMainFormApi* form = MainForm();
-    if (form) form->AdvanceSerialNumbers(Slot);
+    // The number that the chip got is used up: its programmer's own number moves on, once.
+    if (form) form->AdvanceSerialNumbers(Slot, SlotSerialSettings(Slot));
     ++ResultCounters.OnlineCounter;
     if (form) {
         form->SetStatusPanel(2, QStringLiteral("联机计数器：%1").arg(ResultCounters.OnlineCounter));

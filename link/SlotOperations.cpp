@@ -111,11 +111,12 @@ void TickSlotTimeouts() {
     }
 }
 
-void HoldSlotSerial(uint8_t Slot) {
+void HoldSlotSerial(uint8_t Slot, bool Written) {
     if (Slot >= kSlotCount) return;
     TSlotSerial& held = SlotState[Slot].SlotSerial;
     held = ProductionSettings.SlotSerial(Slot);
     held.Held = 1;
+    held.Written = Written ? 1 : 0;
 }
 
 TSlotSerial SlotSerialSettings(uint8_t Slot) {

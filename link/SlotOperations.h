@@ -21,7 +21,9 @@ void TickSlotTimeouts();
 // Takes the current serial-number settings, with the slot's own number, for the operation
 // that a command starts on the slot: its program packets and its verify keep to them until
 // it ends, whatever the serial page or the collection of another command says meanwhile.
-void HoldSlotSerial(uint8_t Slot);
+// Written: the operation puts the number into chips or the programmer, so no other may
+// start from it meanwhile.
+void HoldSlotSerial(uint8_t Slot, bool Written);
 // The serial-number settings for the slot's packets and verify: those its operation took,
 // or the current ones when it took none.
 TSlotSerial SlotSerialSettings(uint8_t Slot);

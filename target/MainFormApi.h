@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+struct TSlotSerial;
 
 class TMainFormApi {
   public:
@@ -21,8 +22,9 @@ class TMainFormApi {
     // the flash view over ImageStartAddr..ImageEndAddr.
     virtual void ShowLoadedImage() = 0;
 
-    // The serial number of the programmer on Slot after its good chip.
-    virtual void AdvanceSerialNumbers(uint8_t Slot) = 0;
+    // The serial number of the programmer on Slot after its good chip, which got the number
+    // of Written when its serial numbers were on.
+    virtual void AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) = 0;
 
     // Controls.
     virtual QComboBox* PortList() = 0;                                // ComboBoxCOM

@@ -57,7 +57,8 @@ constexpr uint8_t kSerialSize = 4;  // a serial number is four bytes
 // The serial-number settings of one programmer: those an operation running on its slot
 // started with (Held), or those standing now.
 struct TSlotSerial {
-    uint8_t Held = 0;  // taken at the operation's start; 0: none taken
+    uint8_t Held = 0;     // taken at the operation's start; 0: none taken
+    uint8_t Written = 0;  // the operation puts the number into chips or the programmer
     uint8_t SerialOn = 0;
     uint32_t SerialAddr = 0;
     uint32_t SerialValue = 0;  // the slot's own number
@@ -79,6 +80,7 @@ struct TProductionSettings {
     // The settings standing now, with programmer Slot + 1's own number.
     TSlotSerial SlotSerial(uint8_t Slot) const {
         return TSlotSerial{.Held = 0,
+                           .Written = 0,
                            .SerialOn = SerialOn,
                            .SerialAddr = SerialAddr,
                            .SerialValue = SlotSerialValue(Slot)};

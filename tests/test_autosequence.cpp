@@ -10,6 +10,7 @@
 
 #include "OperationsFixture.h"
 #include "link/ResultMessages.h"
+#include "platform/HexText.h"
 #include "target/InfoLog.h"
 
 namespace {
@@ -85,8 +86,9 @@ TEST_F(AutoSequenceTest, FourProgrammersBlankNotBlankAndProtectedAtOnce) {
     EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：4"));
 }
 
-// Without the online option the serial numbers stay as the edits give them.
-TEST_F(AutoSequenceTest, OnlineCounterMovesOnWithEverySuccessAndSerialNumbersStay) {
+// Without the online option too, the number that a chip got is used up: its programmer's
+// field moves on, and the next chip gets the next number.
+TEST_F(AutoSequenceTest, OnlineCounterAndSerialNumberMoveOnWithEverySuccess) {
     OnlyProgrammers({1});
     form->CheckBoxSN->setChecked(true);
     form->SNEdit2->setText(QStringLiteral("0x00000100"));
@@ -98,8 +100,12 @@ TEST_F(AutoSequenceTest, OnlineCounterMovesOnWithEverySuccessAndSerialNumbersSta
         ASSERT_TRUE(WaitIdle()) << Log();
         EXPECT_EQ(ResultCounters.OnlineCounter, run);
         EXPECT_EQ(form->StatusPanel(2)->text(), QStringLiteral("联机计数器：%1").arg(run));
-        EXPECT_EQ(ProductionSettings.SerialValue[2], 0x100u);
-        EXPECT_EQ(form->SNEdit2->text(), QStringLiteral("0x00000100"));
+        const uint32_t written = 0x100 + 3 * (run - 1);
+        const Bytes chip = ChipFlash(1, 0x3004);
+        EXPECT_EQ(Bytes(chip.begin() + 0x3000, chip.end()),
+                  (Bytes{uint8_t(written), uint8_t(written >> 8), 0, 0}));
+        EXPECT_EQ(ProductionSettings.SerialValue[2], written + 3);
+        EXPECT_EQ(form->SNEdit2->text(), Hex0x(written + 3, 8));
     }
     for (int s : {0, 2, 3}) EXPECT_EQ(sim->Port(s)->PacketsReceived(), 1);
 }

@@ -37,7 +37,7 @@ class FakeForm : public TMainFormApi {
     void ShowOtpData() override {}
     void ShowImageChecksums(uint32_t, uint32_t) override {}
     void ShowLoadedImage() override {}
-    void AdvanceSerialNumbers(uint8_t) override {}
+    void AdvanceSerialNumbers(uint8_t, const TSlotSerial&) override {}
     QComboBox* PortList() override { return nullptr; }
     QLabel* InfoPanelLabel() override { return nullptr; }
     void SetStatusPanel(int, const QString&) override {}

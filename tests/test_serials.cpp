@@ -36,6 +36,14 @@ class SerialsTest : public MainFixture {
     void SetEditTexts(const QStringList& texts) {
         for (int i = 0; i < 4; ++i) Edits()[i]->setText(texts[i]);
     }
+    // What a run that put Value into its chip started with.
+    static TSlotSerial Wrote(uint32_t Value) {
+        return TSlotSerial{.Held = 1,
+                           .Written = 1,
+                           .SerialOn = kFlagOn,
+                           .SerialAddr = 0x08001FF0,
+                           .SerialValue = Value};
+    }
     // Both boxes ticked, as an operator sets up serial numbers written by the program.
     void SerialsWrittenByProgram() {
         form->CheckBoxSN->setChecked(true);
@@ -204,23 +212,26 @@ TEST_F(SerialsTest, NegatedSumAfterTheWrite) {
     }
 }
 
-// Programmer k's good chip moves number k on by one step, shown in the display form of
-// the moment; the other numbers stay. Values wrap at 32 bits.
+// Programmer k's good chip moves number k on by one step from the number the chip got,
+// shown in the display form of the moment; the other numbers stay. Values wrap at 32 bits.
 TEST_F(SerialsTest, AdvanceMovesOnlyTheProgrammersOwnNumber) {
     SerialsWrittenByProgram();
     form->GainEdit->setText(QStringLiteral("0x10"));
     form->CollectCtrlSettings();
-    form->AdvanceSerialNumbers(2);
+    form->AdvanceSerialNumbers(2, Wrote(0x80000000));
     EXPECT_EQ(EditTexts(), (QStringList{"0x00000000", "0x40000000", "0x80000010", "0xC0000000"}));
-    form->AdvanceSerialNumbers(0);
-    form->AdvanceSerialNumbers(2);
+    form->AdvanceSerialNumbers(0, Wrote(0));
+    form->AdvanceSerialNumbers(2, Wrote(0x80000010));
     EXPECT_EQ(EditTexts(), (QStringList{"0x00000010", "0x40000000", "0x80000020", "0xC0000000"}));
     EXPECT_EQ(ProductionSettings.SerialValue,
               (std::array<uint32_t, 5>{0, 0x10, 0x40000000, 0x80000020, 0xC0000000}));
 
     form->ChkBoxSNDP->setChecked(true);
-    ProductionSettings.SerialValue = {0, 0xFFFFFFF8, 1, 0x7FFFFFFF, 0xFFFFFFFF};
-    for (uint8_t slot = 0; slot < kSlotCount; ++slot) form->AdvanceSerialNumbers(slot);
+    const uint32_t written[] = {0xFFFFFFF8, 1, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        Edits()[slot]->setText(QString::number(written[slot]));
+        form->AdvanceSerialNumbers(slot, Wrote(written[slot]));
+    }
     EXPECT_EQ(EditTexts(), (QStringList{"8", "17", "2147483663", "15"}));
     // The next command takes the values from the edits.
     form->CollectCtrlSettings();
@@ -241,19 +252,52 @@ TEST_F(SerialsTest, EachGoodChipMovesItsProgrammersNumberOnce) {
     EXPECT_EQ(ProductionSettings.SerialValue[2], 0x40000001u);
 }
 
-TEST_F(SerialsTest, NoAdvanceUnlessBothBoxesTicked) {
-    struct Case {
-        bool serialOn, writtenByProgram;
-    } cases[] = {{true, false}, {false, true}, {false, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.serialOn << c.writtenByProgram);
-        form->CheckBoxSN->setChecked(c.serialOn);
-        form->ChkBoxPCSN->setChecked(c.writtenByProgram);
-        ProductionSettings.SerialStep = 1;
-        ProductionSettings.SerialValue = {0, 5, 6, 7, 8};
-        for (uint8_t slot = 0; slot < kSlotCount; ++slot) ReportProgrammingSuccess(slot);
-        EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 5, 6, 7, 8}));
-        EXPECT_EQ(EditTexts(), QStringList(std::begin(kStartTexts), std::end(kStartTexts)));
+// A number that went into a chip is used up: the field moves on from it whatever the
+// boxes say by the end of the run. A field that shows another number, or a text that is
+// no number yet, holds what the operator typed meanwhile and is kept. A run that started
+// with serial numbers off wrote none, and moves nothing.
+TEST_F(SerialsTest, AdvanceFollowsTheNumberTheChipGot) {
+    const struct {
+        const char* what;
+        bool runWroteNumber;
+        bool serialBox, onlineBox, decimal;  // at the end of the run
+        const char* field;                   // programmer 2's field at the end
+        const char* fieldAfter;
+    } cases[] = {
+        {"both boxes ticked", true, true, true, false, "0x00000005", "0x00000006"},
+        {"online option not ticked", true, true, false, false, "0x00000005", "0x00000006"},
+        {"serial numbers unticked meanwhile", true, false, false, false, "0x00000005",
+         "0x00000006"},
+        {"decimal display switched on meanwhile", true, true, true, true, "5", "6"},
+        {"the same number typed in decimal", true, true, true, false, "  5", "0x00000006"},
+        {"another number typed", true, true, true, false, "0x00000100", "0x00000100"},
+        {"typed one step on already", true, true, false, false, "0x00000006", "0x00000006"},
+        {"typing not finished", true, true, true, false, "0x", "0x"},
+        {"typed with serial numbers unticked", true, false, false, true, "77", "77"},
+        {"the run wrote no number", false, true, true, false, "0x00000005", "0x00000005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->CheckBoxSN->setChecked(true);
+        SetEditTexts({"0x00000001", "0x00000005", "0x00000009", "0x0000000D"});
+        form->ChkBoxSNDP->setChecked(false);
+        form->GainEdit->setText(QStringLiteral("0x01"));
+        form->CollectCtrlSettings();
+        TSlotSerial run = Wrote(5);
+        if (!c.runWroteNumber) run.SerialOn = 0;
+        form->CheckBoxSN->setChecked(c.serialBox);
+        form->ChkBoxPCSN->setChecked(c.onlineBox);
+        form->ChkBoxSNDP->setChecked(c.decimal);
+        form->SNEdit2->setText(QString::fromLatin1(c.field));
+
+        form->AdvanceSerialNumbers(1, run);
+
+        EXPECT_EQ(form->SNEdit2->text(), QString::fromLatin1(c.fieldAfter));
+        const QStringList others = EditTexts();
+        EXPECT_EQ(QStringList({others[0], others[2], others[3]}),
+                  c.decimal ? QStringList({"1", "9", "13"})
+                            : QStringList({"0x00000001", "0x00000009", "0x0000000D"}));
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
     }
 }
 

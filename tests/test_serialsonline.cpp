@@ -81,6 +81,17 @@ class SerialsOnlineTest : public OperationsFixture {
                 action();
             });
     }
+    // Programmers 1 and 2 run an automatic sequence from these numbers, the change coming
+    // at programmer 2's first program block; both chips end well with their numbers.
+    void RunWithChange(std::array<uint32_t, 2> numbers, const std::function<void()>& change) {
+        SetEditTexts({Hex0x(numbers[0], 8), Hex0x(numbers[1], 8), "0x80000000", "0xC0000000"});
+        OnlyProgrammers({0, 1});
+        dialogs.shown.clear();
+        OnFirstPacket(1, CmdProgramBlock, change);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        ExpectGoodChipsWithTheirNumbers(numbers);
+    }
     // Runs events until the operations on these programmers have ended.
     bool WaitSlotsIdle(std::initializer_list<int> slotList) {
         return WaitFor(
@@ -316,12 +327,12 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
     const struct {
         const char* what;
         std::function<void()> change;
-        QStringList editsAfter;  // the advance needs both boxes still ticked
+        QStringList editsAfter;  // the chips' numbers used up, or what was typed meanwhile
         const char* nextBox;     // what the next automatic command says, if anything
     } cases[] = {
         {"serial numbers switched off",
          [this] { form->CheckBoxSN->setChecked(false); },
-         {"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"},
+         {"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"},
          nullptr},
         {"an address past the chip, collected by a blank check on programmer 3",
          [this] {
@@ -338,7 +349,7 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
              OnlyProgrammers({0, 1, 2});
              form->SpdBtnBlankChk->click();
          },
-         {"0x01010102", "0x02020203", "0x80000000", "0xC0000000"},
+         {"0x01010101", "0x02020202", "0x80000000", "0xC0000000"},
          nullptr},
     };
     for (const auto& c : cases) {
@@ -346,15 +357,8 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
         form->CheckBoxSN->setChecked(true);
         form->ChkBoxPCSN->setChecked(true);
         form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
-        SetEditTexts({Hex0x(values[0], 8), Hex0x(values[1], 8), "0x80000000", "0xC0000000"});
-        OnlyProgrammers({0, 1});
         form->InfoMemo->ClearLines();
-        dialogs.shown.clear();
-
-        OnFirstPacket(1, CmdProgramBlock, c.change);
-        form->AutoSpdBtn->click();
-        ASSERT_TRUE(WaitIdle()) << Log();
-        ExpectGoodChipsWithTheirNumbers({values[0], values[1]});
+        ASSERT_NO_FATAL_FAILURE(RunWithChange({values[0], values[1]}, c.change));
         EXPECT_EQ(EditTexts(), c.editsAfter);
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         if (c.nextBox) {
@@ -363,6 +367,66 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
             EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.nextBox)});
             EXPECT_FALSE(AnyBusy());
         }
+        OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// A number that went into a chip is used up, and one that the operator typed while the
+// programmer ran is its next chip's. Whatever the serial page goes through while
+// programmers 1 and 2 run their automatic sequences, each field shows afterwards the
+// number its next chip gets, and the next sequence gives no chip a number of the first.
+TEST_F(SerialsOnlineTest, EveryChipGetsANumberOfItsOwn) {
+    const uint32_t first[] = {0x11223344, 0xAABBCCDD};
+    // Each field one step on from its chip's number, and the next chips get those.
+    const QStringList movedOn{"0x11223345", "0xAABBCCDE", "0x80000000", "0xC0000000"};
+    const std::array<uint32_t, 2> nextOn{0x11223345, 0xAABBCCDE};
+    const struct {
+        const char* what;
+        bool online;                   // 允许联机序列号 at the start
+        std::function<void()> change;  // at programmer 2's first program block
+        QStringList editsAfter;
+        std::array<uint32_t, 2> next;  // the numbers of the next chips
+    } cases[] = {
+        {"nothing changed", true, [] {}, movedOn, nextOn},
+        {"the online option not ticked", false, [] {}, movedOn, nextOn},
+        {"serial numbers unticked, ticked again after the run", true,
+         [this] { form->CheckBoxSN->setChecked(false); }, movedOn, nextOn},
+        {"the online option unticked", true, [this] { form->ChkBoxPCSN->setChecked(false); },
+         movedOn, nextOn},
+        {"decimal display switched on",
+         true,
+         [this] { form->ChkBoxSNDP->setChecked(true); },
+         {"287454021", "2864434398", "2147483648", "3221225472"},
+         nextOn},
+        {"a number typed into programmer 2's field",
+         true,
+         [this] { form->SNEdit2->setText(QStringLiteral("0x00000777")); },
+         {"0x11223345", "0x00000777", "0x80000000", "0xC0000000"},
+         {0x11223345, 0x777}},
+        {"a number typed into programmer 1's field, collected by a blank check on programmer 3",
+         true,
+         [this] {
+             form->SNEdit1->setText(QStringLiteral("0x00000555"));
+             OnlyProgrammers({0, 1, 2});
+             form->SpdBtnBlankChk->click();
+         },
+         {"0x00000555", "0xAABBCCDE", "0x80000000", "0xC0000000"},
+         {0x555, 0xAABBCCDE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxSNDP->setChecked(false);
+        form->ChkBoxPCSN->setChecked(c.online);
+        ASSERT_NO_FATAL_FAILURE(RunWithChange({first[0], first[1]}, c.change));
+        EXPECT_EQ(EditTexts(), c.editsAfter);
+
+        form->CheckBoxSN->setChecked(true);
+        OnlyProgrammers({0, 1});
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        ExpectGoodChipsWithTheirNumbers(c.next);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         OnlyProgrammers({0, 1, 2, 3});
     }
 }
@@ -438,11 +502,17 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
 }
 
 // Program, automatic and download commands with serial numbers on refuse when two of the
-// programmers they would start on hold the same number: a box names them and the number,
-// and nothing is sent, started, logged or written. A busy or absent programmer does not
-// count, and with serial numbers off the numbers are not looked at.
+// programmers they would start on hold the same number, or one would start from the
+// number that a running programmer is writing: a box names them and the number, and
+// nothing is sent, started, logged or written. A programmer that is absent, or busy
+// writing no number, does not count (an OTP write holds no serial settings, so the
+// commands do not wait for it either), and with serial numbers off the numbers are not
+// looked at.
 TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
-    enum TProgrammer3 { kFree, kBusy, kAbsent };
+    // Programmer 3 free; busy with a blank check; running an automatic sequence from its
+    // number, its field changed since; writing OTP data, started with serial numbers off;
+    // not connected.
+    enum TProgrammer3 { kFree, kBusy, kWriting, kWritingOtp, kAbsent };
     const struct {
         const char* what;
         QStringList edits;
@@ -475,6 +545,18 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
          false,
          kBusy,
          nullptr},
+        {"programmer 3 writing programmer 2's number, its field changed since",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kWriting,
+         "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
+        {"programmer 3 writing OTP data",
+         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kWritingOtp,
+         nullptr},
         {"programmer 3 not connected",
          {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
          true,
@@ -505,18 +587,35 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             form->ChkBoxPCSN->setChecked(true);
             SetEditTexts(c.edits);
             form->CheckBoxSN->setChecked(c.serialOn);
-            if (c.third == kBusy) {
-                // A blank check that its programmer takes in and leaves unanswered.
+            const bool thirdBusy =
+                c.third == kBusy || c.third == kWriting || c.third == kWritingOtp;
+            if (thirdBusy) {
+                // A blank check, alone or opening an automatic sequence, or an OTP write,
+                // that its programmer takes in and leaves unanswered.
                 TSimPort* port = sim->Port(2);
                 const int before = port->PacketsReceived();
                 port->SetSilent({CmdChipOp, SubBlankCheck});
                 OnlyProgrammers({2});
-                form->SpdBtnBlankChk->click();
+                if (c.third == kBusy) form->SpdBtnBlankChk->click();
+                if (c.third == kWriting) form->AutoSpdBtn->click();
+                if (c.third == kWritingOtp) {
+                    form->CheckBoxSN->setChecked(false);
+                    form->WriteOTPDataMemory1Click();
+                    form->CheckBoxSN->setChecked(true);
+                    form->ChkBoxPCSN->setChecked(true);
+                }
                 ASSERT_TRUE(WaitFor([&] { return port->PacketsReceived() > before; }));
                 port->ClearFaults();
                 ASSERT_TRUE(SlotState[2].SlotBusy);
+                if (c.third == kWriting) form->SNEdit3->setText(QStringLiteral("0x00000300"));
                 OnlyProgrammers({0, 1, 2, 3});
             }
+            // Programmer 3's command ends by its time-out.
+            const auto endThird = [&] {
+                if (!thirdBusy) return;
+                Tick(500);
+                ASSERT_FALSE(SlotState[2].SlotBusy);
+            };
             if (c.third == kAbsent) OnlyProgrammers({0, 1, 3});
             form->InfoMemo->ClearLines();
             dialogs.shown.clear();
@@ -529,7 +628,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             command.button->click();
             if (c.box) {
                 EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
-                EXPECT_FALSE(AnyBusy());
+                for (int s : {0, 1, 3}) EXPECT_FALSE(SlotState[s].SlotBusy) << s;
                 ProcessEvents(100);
                 for (int s = 0; s < kPorts; ++s) {
                     EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
@@ -539,6 +638,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
                 }
                 EXPECT_EQ(ImageAt(0, 64 * 1024), imageBefore);
                 EXPECT_EQ(EditTexts(), editsBefore);
+                endThird();
                 continue;
             }
             EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
@@ -546,11 +646,10 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             for (int s : {0, 1, 3}) EXPECT_EQ(SlotTexts(s).last(), command.done) << s;
             const bool thirdRan = c.third == kFree;
             EXPECT_EQ(!SlotTexts(2).isEmpty() && SlotTexts(2).last() == command.done, thirdRan);
-            if (c.third == kBusy) {
+            if (thirdBusy) {
                 EXPECT_EQ(sim->Port(2)->PacketsReceived(), packets[2]);
-                Tick(500);  // its blank check times out
-                ASSERT_FALSE(SlotState[2].SlotBusy);
             }
+            endThird();
             ASSERT_TRUE(WaitIdle()) << Log();
         }
     }
