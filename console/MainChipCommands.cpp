@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <vector>
 
 #include "console/BusyGuard.h"
 #include "console/MainWindow.h"
@@ -241,38 +242,42 @@ bool SerialNumberPastChip() {
     return true;
 }
 
-// The number a programmer starts from, free, or is putting into a chip or its own store
-// now, busy; none for a busy one that writes no number.
-std::optional<uint32_t> NumberInUse(uint8_t Slot) {
-    if (SlotFree(Slot)) return ProductionSettings.SlotSerialValue(Slot);
+// The numbers a connected programmer has in use: the one its field gives its next chip
+// and, while it runs, the one its run is putting into a chip or its own store.
+std::vector<uint32_t> NumbersInUse(uint8_t Slot) {
+    if (SlotState[Slot].SlotConnected == 0) return {};
+    std::vector<uint32_t> numbers{ProductionSettings.SlotSerialValue(Slot)};
     const TSlotSerial& held = SlotState[Slot].SlotSerial;
-    if (SlotState[Slot].SlotBusy && held.Held && held.Written && held.SerialOn) {
-        return held.SerialValue;
+    if (SlotState[Slot].SlotBusy && held.Held && held.Written && held.SerialOn &&
+        held.SerialValue != numbers.front()) {
+        numbers.push_back(held.SerialValue);
     }
-    return std::nullopt;
+    return numbers;
 }
 
 // Two programmers that start from one serial number would number their chips alike from
-// then on, as they advance in step; a free one that starts from the number a running one
-// writes would give it to a second chip. Refused, with a box that names the programmers
-// that share the first such number and the number as the fields show it.
+// then on, as they advance in step; a free one that starts from a number that a running
+// one writes, or gives its next chip, would give it to a second chip. Refused, with a box
+// that names the programmers that share the first such number and the number as the
+// fields show it.
 bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
     if (ProductionSettings.SerialOn == 0) return false;
-    std::array<std::optional<uint32_t>, kSlotCount> numbers;
-    for (uint8_t slot = 0; slot < kSlotCount; ++slot) numbers[slot] = NumberInUse(slot);
+    std::array<std::vector<uint32_t>, kSlotCount> numbers;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) numbers[slot] = NumbersInUse(slot);
     for (uint8_t first = 0; first < kSlotCount; ++first) {
-        if (!numbers[first]) continue;
-        QStringList sharing;
-        bool startsOne = false;  // the command starts one of them
-        for (uint8_t other = first; other < kSlotCount; ++other) {
-            if (numbers[other] != numbers[first]) continue;
-            sharing << QString::number(other + 1);
-            startsOne = startsOne || SlotFree(other);
+        for (const uint32_t value : numbers[first]) {
+            QStringList sharing;
+            bool startsOne = false;  // the command starts one of them
+            for (uint8_t other = first; other < kSlotCount; ++other) {
+                if (std::ranges::find(numbers[other], value) == numbers[other].end()) continue;
+                sharing << QString::number(other + 1);
+                startsOne = startsOne || SlotFree(other);
+            }
+            if (sharing.size() < 2 || !startsOne) continue;
+            Dialogs::Information(kSerialsSharedText.arg(sharing.join(QStringLiteral("、")),
+                                                        form.SerialValueText(value)));
+            return true;
         }
-        if (sharing.size() < 2 || !startsOne) continue;
-        Dialogs::Information(kSerialsSharedText.arg(sharing.join(QStringLiteral("、")),
-                                                    form.SerialValueText(*numbers[first])));
-        return true;
     }
     return false;
 }

@@ -133,9 +133,11 @@ void ProgramDone(uint8_t Slot) {
     Line("编程操作成功!", Slot);
     if (IsAutoRun(Slot)) {
         StartVerifyStep(Slot);
-    } else {
-        EndSlotOperation(0, Slot);
+        return;
     }
+    // A program alone puts the number into the chip too: it is used up.
+    if (TMainFormApi* form = MainForm()) form->AdvanceSerialNumbers(Slot, SlotSerialSettings(Slot));
+    EndSlotOperation(0, Slot);
 }
 
 void VerifyDone(uint8_t Slot) {

@@ -103,8 +103,9 @@ class SerialsOnlineTest : public OperationsFixture {
     }
 };
 
-// The chip gets the serial number either way; the image keeps it only with the online
-// option, and only then does the sum change to its negated form.
+// The chip gets the serial number either way, and the number is used up: the field moves
+// on by a step after a program alone as after an automatic sequence. The image keeps it
+// only with the online option, and only then does the sum change to its negated form.
 TEST_F(SerialsOnlineTest, ProgramCommandWritesTheImageOnlyWithOnlineSerials) {
     // Least significant byte first, the order in which the program packets carry it too.
     form->SNOrderChk->setChecked(false);
@@ -123,14 +124,16 @@ TEST_F(SerialsOnlineTest, ProgramCommandWritesTheImageOnlyWithOnlineSerials) {
     EXPECT_EQ(ImageChecksums.FlashSum16, plainSum);
     EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("Main Flash ACC AccChkSum")));
     EXPECT_EQ(ChipFlash(0, 64 * 1024), onChip);
+    EXPECT_EQ(EditTexts(), (QStringList{"0x11223345", "0x40000000", "0x80000000", "0xC0000000"}));
 
-    // The image takes the first number; programmer 2 writes its own.
+    // The image takes programmer 1's next number; programmer 2 writes its own.
     form->ChkBoxPCSN->setChecked(true);
     OnlyProgrammers({1});
     form->SpdBtnProg->click();
     ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_EQ(ImageAt(kSerialIndex, 4), serial);
-    EXPECT_EQ(form->HexViewerModel->CellText(1, kSerialIndex / 16 + 1), QStringLiteral("44"));
+    EXPECT_EQ(ImageAt(kSerialIndex, 4), LowByteFirst(0x11223345));
+    EXPECT_EQ(form->HexViewerModel->CellText(1, kSerialIndex / 16 + 1), QStringLiteral("45"));
+    EXPECT_EQ(EditTexts(), (QStringList{"0x11223345", "0x40000001", "0x80000000", "0xC0000000"}));
     const uint16_t negated =
         NegatedAcc16(CalcAccSum(TargetImages.FlashImage.data(), 0, ImageRanges.ValidEndAddr));
     EXPECT_EQ(ImageChecksums.FlashSum16, negated);
@@ -502,12 +505,12 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
 }
 
 // Program, automatic and download commands with serial numbers on refuse when two of the
-// programmers they would start on hold the same number, or one would start from the
-// number that a running programmer is writing: a box names them and the number, and
-// nothing is sent, started, logged or written. A programmer that is absent, or busy
-// writing no number, does not count (an OTP write holds no serial settings, so the
-// commands do not wait for it either), and with serial numbers off the numbers are not
-// looked at.
+// programmers they would start on hold the same number, or one would start from a number
+// that a running programmer is writing or has in its field for its next chip: a box
+// names them and the number, and nothing is sent, started, logged or written. A
+// programmer that is absent does not count (an OTP write holds no serial settings, so
+// the commands do not wait for it either), and with serial numbers off the numbers are
+// not looked at.
 TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
     // Programmer 3 free; busy with a blank check; running an automatic sequence from its
     // number, its field changed since; writing OTP data, started with serial numbers off;
@@ -539,8 +542,14 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
          true,
          kFree,
          "编程器 1、4 的序列号都是 7，请重新设置！"},
-        {"programmer 3 busy",
+        {"programmer 3 busy, its next chip to get programmer 2's number",
          {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         true,
+         false,
+         kBusy,
+         "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
+        {"programmer 3 busy with a number of its own",
+         {"0x00000100", "0x00000200", "0x00000300", "0x00000400"},
          true,
          false,
          kBusy,
@@ -551,8 +560,14 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
          false,
          kWriting,
          "编程器 2、3 的序列号都是 0x00000200，请重新设置！"},
+        {"programmer 3 writing, its field changed since to programmer 1's number",
+         {"0x00000300", "0x00000200", "0x00000100", "0x00000400"},
+         true,
+         false,
+         kWriting,
+         "编程器 1、3 的序列号都是 0x00000300，请重新设置！"},
         {"programmer 3 writing OTP data",
-         {"0x00000100", "0x00000200", "0x00000200", "0x00000400"},
+         {"0x00000100", "0x00000200", "0x00000300", "0x00000400"},
          true,
          false,
          kWritingOtp,
