@@ -1,9 +1,13 @@
 #pragma once
 // What the benchmarks share: a dialog service that answers at once, so that only the
-// work itself is measured, and the main() of a benchmark program with a window.
+// work itself is measured, the resident size of the process, and the main() of a
+// benchmark program with a window.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QList>
 
 #include "platform/Dialogs.h"
 
@@ -23,6 +27,15 @@ class SilentDialogs : public Dialogs::Service {
   private:
     bool yes_;
 };
+
+// The resident size of the process in MiB; 0 when it cannot be read.
+inline double ResidentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) return 0;
+    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 // Runs the program's benchmarks on the offscreen platform (unless another is set), with
 // silent dialogs that give `yes` to Yes/Abort questions.

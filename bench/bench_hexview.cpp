@@ -2,11 +2,9 @@
 // memory the process holds before and after. The model reads the image on demand, so the
 // fill must create no object per cell.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,14 +20,6 @@
 namespace {
 
 constexpr uint32_t kMebibyte = 0x100000;
-
-double ResidentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) return 0;
-    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The main window on its "Main Flash" page, shown offscreen, with 1 MiB of image. It
 // goes before the application object does.

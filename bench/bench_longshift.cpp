@@ -25,18 +25,6 @@ constexpr uint32_t kImageBytes = 10 * 1024;
 const QString kChip = QStringLiteral("HC32F030K8TA");  // 64 KiB
 constexpr int kSeriesF0x0 = 1;                         // its row in the chip dialog
 
-// VmRSS of /proc/self/status in MiB.
-double ResidentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 struct LogCount {
     int files = 0;
     int lines = 0;
@@ -74,17 +62,17 @@ void BM_AutoSequencesOnFour(benchmark::State& state) {
     form->LoadObjectFile(bench::WriteImageFile(dir, kImageBytes));
     bench::RunUntilIdle();
     bool ok = window.Connected() && TargetImages.ImageLoaded == 1;
-    const double loaded = ResidentMb();
+    const double loaded = ResidentMiB();
 
     double highest = loaded;
     for (auto _ : state) {
         for (int i = 0; i < sequences && ok; ++i) {
             form->AutoSpdBtnClick();
             ok = bench::RunUntilIdle();
-            if (i % 100 == 99) highest = std::max(highest, ResidentMb());
+            if (i % 100 == 99) highest = std::max(highest, ResidentMiB());
         }
     }
-    const double end = ResidentMb();
+    const double end = ResidentMiB();
     const int memoLines = form->InfoMemo->LineCount();
     const QString overflow = OverflowFileName();
     form->FormClose();
