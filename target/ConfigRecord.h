@@ -15,6 +15,10 @@ constexpr uint16_t kConfigRecordSize = 512;
 // Where the record lies in a packet buffer, and the places of its fields.
 constexpr uint16_t kConfigRecordOffset = 8;
 constexpr uint16_t kCfgCtrlBlock = 0x004;
+constexpr uint16_t kCfgSerialOn = 0x044;
+constexpr uint16_t kCfgSerialStep = 0x046;
+constexpr uint16_t kCfgSerialAddr = 0x048;
+constexpr uint16_t kCfgSerialValue = 0x04C;
 constexpr uint16_t kCfgOptionBytes = 0x070;
 constexpr uint16_t kCfgOptionBytesCount = 128;
 constexpr uint16_t kCfgChipName = 0x0F0;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -251,6 +252,7 @@ void TSimPort::HandlePacket(const uint8_t* p, uint16_t n) {
         case CmdResetProgrammer:
             if (std::equal(std::begin(ResetSignature), std::end(ResetSignature), p + 1)) {
                 ++store_.ResetCount;
+                if (store_.ConfigLoaded) WorkAlone();
                 if (nextFirmwareBlock_ > 0 && !upgradeVersion_.isEmpty()) {
                     name_ = QStringLiteral("Tavrin410KVQ ") + upgradeVersion_;
                 }
@@ -497,6 +499,26 @@ void TSimPort::SendData(const uint8_t* request, const uint8_t* data, uint16_t co
     if (badCheckEvery_ || number == badCheckOn_) check ^= 0xFFFF;
     Append16(packet, check);
     SendPacket(packet, true);
+}
+
+void TSimPort::WorkAlone() {
+    if (aloneChips_ <= 0 || aloneLeft_ > 0) return;
+    aloneLeft_ = aloneChips_;
+    QTimer::singleShot(50, this, &TSimPort::ReportAloneChip);
+}
+
+void TSimPort::ReportAloneChip() {
+    if (aloneLeft_ <= 0 || !IsOpen()) return;
+    uint8_t* rec = store_.ConfigRecord.data();
+    if (rec[kCfgSerialOn] == kFlagOn) {
+        // The programmer's own number goes into the chip, then moves on in its store.
+        const uint32_t serial = Get32(rec + kCfgSerialValue);
+        SendProgressReport(StepOptionBytes, 1, static_cast<uint16_t>(serial),
+                           static_cast<uint16_t>(serial >> 16));
+        Put32(rec, kCfgSerialValue, serial + Get16(rec + kCfgSerialStep));
+    }
+    SendProgressReport(StepDone, kReportStatusGood, 0, 0);
+    if (--aloneLeft_ > 0) QTimer::singleShot(50, this, &TSimPort::ReportAloneChip);
 }
 
 void TSimPort::SendProgressReport(uint8_t step, uint8_t status, uint16_t lo, uint16_t hi) {

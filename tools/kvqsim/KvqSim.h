@@ -88,6 +88,10 @@ class TSimPort : public QObject {
     void SetUpgradeVersion(const QString& version) { upgradeVersion_ = version; }
     // Sends one progress report now; the check byte makes the eight bytes sum to 0.
     void SendProgressReport(uint8_t step, uint8_t status, uint16_t lo, uint16_t hi);
+    // After the reset that ends a download, the programmer works alone on this many chips,
+    // all good, one every 50 ms: each is reported with the serial number it got (the
+    // downloaded record's, moving on by its step) when the record's serial numbers are on.
+    void SetAloneChips(int count) { aloneChips_ = count; }
 
     // ---- faults ----
     // A wrong check word on answer number n (counted from 1 over the port's life; 0 off).
@@ -146,6 +150,9 @@ class TSimPort : public QObject {
     void HandleReadAddress(const uint8_t* p);
     void HandleWriteOtp(const uint8_t* p);
 
+    void WorkAlone();
+    void ReportAloneChip();
+
     void SendStatus(const uint8_t* request, uint8_t code);
     void SendData(const uint8_t* request, const uint8_t* data, uint16_t count);
     void SendPacket(QByteArray packet, bool countAsAnswer);
@@ -170,6 +177,8 @@ class TSimPort : public QObject {
     int packets_ = 0;
     QByteArray last_;
     bool progress_ = false;
+    int aloneChips_ = 0;
+    int aloneLeft_ = 0;  // chips of the present lone work still to come
 
     int badCheckOn_ = 0;
     bool badCheckEvery_ = false;

@@ -36,6 +36,8 @@ const char* const kUsage =
     "  --protected CODE     protected chip (0x10 or 0x13) until erased\n"
     "  --readback-diff ADDR read-back data differ at this chip address\n"
     "  --hangup-after N     hang up at the first packet after answer N\n"
+    "  --alone-chips N      after a download, report N good chips worked alone, each with\n"
+    "                       its serial number\n"
     "Numbers are decimal or hexadecimal after 0x. SUB is a sub-code of 0x93, or the\n"
     "address of one firmware block of 0xB7 (--result 0xB7:0x2400=0x2C).\n";
 
@@ -105,6 +107,10 @@ TPortAction PortAction(const QString& option, QStringList& args) {
     if (option == QLatin1String("--readback-diff")) {
         const uint32_t address = static_cast<uint32_t>(Number(value()));
         return [address](TSimPort& p) { p.SetReadBackDiff(address); };
+    }
+    if (option == QLatin1String("--alone-chips")) {
+        const int n = Number(value());
+        return [n](TSimPort& p) { p.SetAloneChips(n); };
     }
     if (option == QLatin1String("--hangup-after")) {
         const int n = Number(value());
