@@ -25,6 +25,7 @@
 #include "target/OptionBytes.h"
 #include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
+#include "target/UsedSerials.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 const QString kSerialsSharedText = QStringLiteral("编程器 %1 的序列号都是 %2，请重新设置！");
+const QString kSerialUsedText = QStringLiteral("编程器 %1 的序列号 %2 已写入过芯片，请重新设置！");
 const QString kSerialImageInUseText =
     QStringLiteral("编程器 %1 正在按之前的序列号设置工作，请等待其操作完成！");
 
@@ -282,6 +284,20 @@ bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
     return false;
 }
 
+// A programmer that the command starts from a number that went into a chip since the
+// program started would give it to a second chip. Refused, with a box that names the
+// first such programmer and its number as the fields show it.
+bool SerialNumberUsedBefore(const TTavrinKVQxFRM& form) {
+    if (ProductionSettings.SerialOn == 0) return false;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        const uint32_t value = ProductionSettings.SlotSerialValue(slot);
+        if (!SlotFree(slot) || !UsedSerials.Contains(value)) continue;
+        Dialogs::Information(kSerialUsedText.arg(slot + 1).arg(form.SerialValueText(value)));
+        return true;
+    }
+    return false;
+}
+
 // With 允许联机序列号 the number goes into the image that running programmers still send
 // and compare. Refused while one of them started with its number elsewhere, or with none:
 // those image bytes are data to it, and would change under it.
@@ -335,7 +351,10 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     // command carries the sum that goes with its option bytes.
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
-    if (m.Serial == TSerialUse::Written && SerialNumbersShared(form)) return;
+    if (m.Serial == TSerialUse::Written &&
+        (SerialNumbersShared(form) || SerialNumberUsedBefore(form))) {
+        return;
+    }
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) {
         if (SerialImageInUse()) return;
         form.PutSerialIntoImage();

@@ -1,5 +1,5 @@
 // Serial numbers: the serial-number page's check boxes, the number written into the flash
-// image before programming, and each programmer's own number advanced after its good chip.
+// image before programming, and each programmer's own number advanced once its chip got it.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -105,14 +105,15 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
 
 void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) {
     // A number that went into a chip is used up, whatever the boxes say by now. Each
-    // programmer writes its own number, so only its own field moves on.
+    // programmer writes its own number, so only its own field moves on, by the step its
+    // run started with.
     if (Written.SerialOn == 0 || Slot >= kSlotCount) return;
     QLineEdit* edit = SerialEdits(*this)[Slot];
     // A field that no longer shows the chip's number holds one that the operator typed
     // meanwhile, for the next chip.
     if (!FieldShows(edit, Written.SerialValue)) return;
     uint32_t& value = ProductionSettings.SlotSerialValue(Slot);
-    value = Written.SerialValue + ProductionSettings.SerialStep;
+    value = Written.SerialValue + Written.SerialStep;
     edit->setText(SerialValueText(value));
 }
 

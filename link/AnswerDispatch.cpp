@@ -129,20 +129,12 @@ void NextBlockOrFinish(uint8_t Slot, bool (*Send)(uint8_t), void (*Finish)(uint8
     }
 }
 
-// The number that the chip got, by the settings its run held, is used up: its
-// programmer's own number moves on, once. Called before the run ends and releases them.
-void UseUpSerialNumber(uint8_t Slot) {
-    if (TMainFormApi* form = MainForm()) form->AdvanceSerialNumbers(Slot, SlotSerialSettings(Slot));
-}
-
 void ProgramDone(uint8_t Slot) {
     Line("编程操作成功!", Slot);
     if (IsAutoRun(Slot)) {
         StartVerifyStep(Slot);
         return;
     }
-    // A program alone puts the number into the chip too.
-    UseUpSerialNumber(Slot);
     EndSlotOperation(0, Slot);
 }
 
@@ -458,7 +450,6 @@ void HandleReadAddressAnswer(uint8_t Code, uint8_t Slot) {
 
 void ReportProgrammingSuccess(uint8_t Slot) {
     Line("Programming Success!", Slot);
-    UseUpSerialNumber(Slot);
     TMainFormApi* form = MainForm();
     ++ResultCounters.OnlineCounter;
     if (form) {

@@ -33,5 +33,5 @@ void VerifyBlock(uint8_t Slot);
 // flash image.
 void StoreReadBlock(uint8_t Slot);
 void StartWriteOptionBytes(uint8_t Slot);
-// The successful end of an automatic sequence: serial numbers, online counter.
+// The successful end of an automatic sequence: the online counter.
 void ReportProgrammingSuccess(uint8_t Slot);

@@ -38,11 +38,16 @@ void PatchSerialNumber(uint32_t BlockStart, uint8_t Slot) {
     if (serial.SerialOn == 0) return;
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
     const uint32_t value = serial.SerialValue;
+    bool carried = false;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
         const uint32_t index = SerialImageIndex(serial.SerialAddr, k);
         if (index < BlockStart || index - BlockStart >= kBlockBytes) continue;
         data[index - BlockStart] = static_cast<uint8_t>(value >> (8 * k));
+        carried = true;
     }
+    // Taken as sent from here on, whether or not the port takes it: a number may be
+    // skipped, never given twice.
+    if (carried) UseUpSlotSerial(Slot);
 }
 
 }  // namespace

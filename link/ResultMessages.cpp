@@ -14,6 +14,7 @@
 #include "platform/TimeFormat.h"
 #include "target/InfoLog.h"
 #include "target/SharedRecords.h"
+#include "target/UsedSerials.h"
 
 void (*ResultBeep)() = Beep;
 
@@ -148,6 +149,20 @@ void ApplyStepToGauge(const ReportStepRow& row, const ProgressReport& r, TGauge*
     if (row.Blue) gauge->SetForeColor(kGaugeBlue);
 }
 
+// The serial number a programmer reports for the chip it works on; the chip's end decides
+// whether it went into a good chip.
+void NoteReportedSerial(const ProgressReport& r, uint8_t slot) {
+    SlotState[slot].SlotSerialReported = 1;
+    SlotState[slot].SlotReportedSerial = uint32_t{r.ValueHi} << 16 | r.ValueLo;
+}
+
+// A good chip's number is used: no command may start a programmer from it again.
+void TakeReportedSerial(bool good, uint8_t slot) {
+    TSlotState& s = SlotState[slot];
+    if (good && s.SlotSerialReported) UsedSerials.Add(s.SlotReportedSerial);
+    s.SlotSerialReported = 0;
+}
+
 void ReportStep(const ReportStepRow& row, const ProgressReport& r, uint8_t slot) {
     if (row.Step == StepInit) {
         AddSlotInfo(QStringLiteral("Current Data ACC16=0x%1,CRC16=0x%2.")
@@ -158,6 +173,7 @@ void ReportStep(const ReportStepRow& row, const ProgressReport& r, uint8_t slot)
         QString line = QString::fromUtf8(row.Line);
         if (row.Step == StepOptionBytes && r.Status != 0) {
             line += QStringLiteral(", Current SN=0x%1%2.").arg(Hex4(r.ValueHi), Hex4(r.ValueLo));
+            NoteReportedSerial(r, slot);
         }
         AddSlotInfo(line, slot);
     }
@@ -182,6 +198,7 @@ void ReportChipDone(const ProgressReport& r, uint8_t slot) {
         line += QStringLiteral("Failed : Error=0x%1!").arg(HexDigits(r.Status, 2));
     }
     AddSlotInfo(line, slot);
+    TakeReportedSerial(r.Status == kReportStatusGood, slot);
     AddSlotInfo(QStringLiteral("OK=%1, NG=%2.").arg(s.SlotOkCount).arg(s.SlotNgCount), slot);
     LogTotals();
     if (gauge) gauge->SetProgress(gauge->MaxValue());

@@ -7,7 +7,9 @@
 #include "platform/Gauge.h"
 #include "platform/SerialPort.h"
 #include "target/InfoLog.h"
+#include "target/MainFormApi.h"
 #include "target/SharedRecords.h"
+#include "target/UsedSerials.h"
 
 namespace {
 
@@ -123,6 +125,20 @@ TSlotSerial SlotSerialSettings(uint8_t Slot) {
     if (Slot >= kSlotCount) return TSlotSerial{};
     if (SlotState[Slot].SlotSerial.Held) return SlotState[Slot].SlotSerial;
     return ProductionSettings.SlotSerial(Slot);
+}
+
+void UseUpSlotSerial(uint8_t Slot) {
+    if (Slot >= kSlotCount) return;
+    TSlotSerial& held = SlotState[Slot].SlotSerial;
+    if (!held.Held) {
+        // No run of a command: the number goes into a chip all the same.
+        if (ProductionSettings.SerialOn) UsedSerials.Add(ProductionSettings.SlotSerialValue(Slot));
+        return;
+    }
+    if (held.SerialOn == 0 || held.Used) return;
+    held.Used = 1;
+    UsedSerials.Add(held.SerialValue);
+    if (TMainFormApi* form = AppContext.TavrinKVQxFRM) form->AdvanceSerialNumbers(Slot, held);
 }
 
 TSlotTimeoutHold::TSlotTimeoutHold(uint8_t Slot) : slot_(Slot) {

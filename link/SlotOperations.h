@@ -27,6 +27,10 @@ void HoldSlotSerial(uint8_t Slot, bool Written);
 // The serial-number settings for the slot's packets and verify: those its operation took,
 // or the current ones when it took none.
 TSlotSerial SlotSerialSettings(uint8_t Slot);
+// The slot's number has gone out in a program block: it is used, whatever the run does
+// afterwards. It joins the used numbers, and the programmer's field moves on from it by
+// the step the run started with, once a run.
+void UseUpSlotSerial(uint8_t Slot);
 
 // While it lives, the slot's time-out does not run: an answer handler waits for the
 // operator, not for the programmer.

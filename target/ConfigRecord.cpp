@@ -104,11 +104,11 @@ void BuildConfigRecord(uint8_t Slot, const TSlotSerial& Serial) {
     PutControlBlock(kConfigRecordOffset + kCfgCtrlBlock, Slot);
 
     const TProductionSettings& p = ProductionSettings;
-    Put8(rec, 0x044, Serial.SerialOn);
+    Put8(rec, kCfgSerialOn, Serial.SerialOn);
     Put8(rec, 0x045, p.SerialSize);
-    Put16(rec, 0x046, p.SerialStep);
-    Put32(rec, 0x048, Serial.SerialAddr);
-    Put32(rec, 0x04C, Serial.SerialValue);
+    Put16(rec, kCfgSerialStep, Serial.SerialStep);
+    Put32(rec, kCfgSerialAddr, Serial.SerialAddr);
+    Put32(rec, kCfgSerialValue, Serial.SerialValue);
     Put16(rec, 0x050, ImageChecksums.FlashSum16);
     Put16(rec, 0x052, static_cast<uint16_t>(ImageChecksums.FileChecksum));
     Put8(rec, 0x054, p.CountLimitOn);

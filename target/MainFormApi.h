@@ -22,8 +22,8 @@ class TMainFormApi {
     // the flash view over ImageStartAddr..ImageEndAddr.
     virtual void ShowLoadedImage() = 0;
 
-    // The serial number of the programmer on Slot after its good chip, which got the number
-    // of Written when its serial numbers were on.
+    // The serial number of the programmer on Slot once its chip got the number of Written
+    // (its serial numbers on): one step of Written on.
     virtual void AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) = 0;
 
     // Controls.

@@ -4,6 +4,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "target/LogOverflow.h"
+#include "target/UsedSerials.h"
 
 TChipParams ChipParams;
 TCtrlSettings CtrlSettings;
@@ -40,6 +41,7 @@ void ResetSharedRecords(bool clearRefs) {
     ImageRanges = TImageRanges{};
     ImageChecksums = TImageChecksums{};
     ResultCounters = TResultCounters{};
+    UsedSerials.Clear();
     ProjectInfo = TProjectInfo{};
     ReadRequest = TReadRequest{};
     for (int s = 0; s < kSlotArraySize; ++s) {

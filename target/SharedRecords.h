@@ -62,6 +62,8 @@ struct TSlotSerial {
     uint8_t SerialOn = 0;
     uint32_t SerialAddr = 0;
     uint32_t SerialValue = 0;  // the slot's own number
+    uint16_t SerialStep = 0;
+    uint8_t Used = 0;  // the program block that carries the number has gone out
 };
 
 struct TProductionSettings {
@@ -83,7 +85,9 @@ struct TProductionSettings {
                            .Written = 0,
                            .SerialOn = SerialOn,
                            .SerialAddr = SerialAddr,
-                           .SerialValue = SlotSerialValue(Slot)};
+                           .SerialValue = SlotSerialValue(Slot),
+                           .SerialStep = SerialStep,
+                           .Used = 0};
     }
 };
 
@@ -185,6 +189,10 @@ struct TSlotState {
     uint32_t SlotNgCount = 0;
     uint32_t SlotOkCount = 0;
     TSlotSerial SlotSerial;
+    // The serial number that the programmer reported for the chip it works on, kept for
+    // the report of that chip's end.
+    uint8_t SlotSerialReported = 0;
+    uint32_t SlotReportedSerial = 0;
 };
 
 struct TSlotBuffers {

@@ -1,5 +1,5 @@
 // Serial numbers: the page's boxes, the number written into the flash image with its
-// checksums and view, the decimal display and the advance after a good chip.
+// checksums and view, the decimal display and the advance once a chip got its number.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -8,10 +8,12 @@
 
 #include "console/HexViewModel.h"
 #include "link/AnswerDispatch.h"
+#include "link/SlotOperations.h"
 #include "platform/HexText.h"
 #include "support/MainFixture.h"
 #include "target/ObjectFiles.h"
 #include "target/SharedRecords.h"
+#include "target/UsedSerials.h"
 
 namespace {
 
@@ -42,7 +44,8 @@ class SerialsTest : public MainFixture {
                            .Written = 1,
                            .SerialOn = kFlagOn,
                            .SerialAddr = 0x08001FF0,
-                           .SerialValue = Value};
+                           .SerialValue = Value,
+                           .SerialStep = ProductionSettings.SerialStep};
     }
     // Both boxes ticked, as an operator sets up serial numbers written by the program.
     void SerialsWrittenByProgram() {
@@ -238,17 +241,27 @@ TEST_F(SerialsTest, AdvanceMovesOnlyTheProgrammersOwnNumber) {
     EXPECT_EQ(ProductionSettings.SerialValue, (std::array<uint32_t, 5>{0, 8, 17, 0x8000000F, 15}));
 }
 
-// The end of a good automatic sequence on programmer k moves number k on by one step: the
-// first number no more often than the others.
-TEST_F(SerialsTest, EachGoodChipMovesItsProgrammersNumberOnce) {
+// The program block that carries programmer k's number uses it up: the number joins the
+// used ones and field k moves on by one step, once a run, though the number's bytes span
+// two blocks; the end of the automatic sequence moves nothing further.
+TEST_F(SerialsTest, TheBlockThatCarriesTheNumberMovesItOnOnce) {
     SerialsWrittenByProgram();
     form->CollectCtrlSettings();
-    ReportProgrammingSuccess(0);
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) HoldSlotSerial(slot, true);
+    UseUpSlotSerial(0);
+    UseUpSlotSerial(0);
     EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000000", "0x80000000", "0xC0000000"}));
-    for (uint8_t slot = 0; slot < kSlotCount; ++slot) ReportProgrammingSuccess(slot);
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000002", "0x40000001", "0x80000001", "0xC0000001"}));
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
+        UseUpSlotSerial(slot);
+        ReportProgrammingSuccess(slot);
+    }
+    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000001", "0xC0000001"}));
+    for (const uint32_t used : {0x0u, 0x40000000u, 0x80000000u, 0xC0000000u}) {
+        EXPECT_TRUE(UsedSerials.Contains(used)) << used;
+    }
+    EXPECT_FALSE(UsedSerials.Contains(1));
     form->CollectCtrlSettings();
-    EXPECT_EQ(ProductionSettings.SerialValue[1], 2u);
+    EXPECT_EQ(ProductionSettings.SerialValue[1], 1u);
     EXPECT_EQ(ProductionSettings.SerialValue[2], 0x40000001u);
 }
 
@@ -336,3 +349,33 @@ TEST_F(SerialsTest, BadTextLeavesEveryEditAsItWas) {
 }
 
 }  // namespace
+
+// The used numbers are found whatever order they came in, each counted once, the ends of
+// the 32-bit range included; their neighbours are not.
+TEST(UsedSerialsTest, NumbersAreFoundWhateverTheOrderTheyCameIn) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> added;
+    } cases[] = {
+        {"rising", {1, 2, 3, 10}},
+        {"falling", {10, 3, 2, 1}},
+        {"four programmers in turn", {0, 0x40000000, 0x80000000, 0xC0000000, 1, 0x40000001}},
+        {"twice the same", {5, 5, 7, 5}},
+        {"the range's ends", {0xFFFFFFFF, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUsedSerials used;
+        for (const uint32_t n : c.added) used.Add(n);
+        const std::set<uint32_t> distinct(c.added.begin(), c.added.end());
+        EXPECT_EQ(used.Count(), distinct.size());
+        for (const uint32_t n : distinct) {
+            EXPECT_TRUE(used.Contains(n)) << n;
+            for (const uint32_t near : {n - 1, n + 1}) {
+                EXPECT_EQ(used.Contains(near), distinct.count(near) != 0) << near;
+            }
+        }
+        used.Clear();
+        EXPECT_FALSE(used.Contains(c.added.front()));
+    }
+}

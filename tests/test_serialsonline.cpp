@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <array>
+#include <deque>
 #include <functional>
 
 #include "OperationsFixture.h"
@@ -14,6 +15,7 @@
 #include "link/ResultMessages.h"
 #include "platform/HexText.h"
 #include "target/ObjectFiles.h"
+#include "target/UsedSerials.h"
 
 namespace {
 
@@ -183,24 +185,119 @@ TEST_F(SerialsOnlineTest, DecimalNumbersOfTheProgrammersThatRan) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-// A chip that fails at its last step keeps its programmer's number for the next chip.
-TEST_F(SerialsOnlineTest, AFailedChipLeavesItsProgrammersNumber) {
-    form->ChkBoxPCSN->setChecked(true);
-    form->ChkBoxEnROP->setChecked(true);  // the sequence ends with the option bytes
-    sim->Port(2)->SetResultFor({CmdChipOp, SubWriteOptionBytes}, ResOptionByteWriteError);
-    form->AutoSpdBtn->click();
-    ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("写Option Byte出错！"));
-    EXPECT_EQ(ChipSerial(2), LowByteFirst(0x80000000));
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000000", "0xC0000001"}));
+// A number is used once the program block that carries it has gone out, whatever the run
+// does afterwards: the programmer's field moves on from it by the step the run started
+// with, and the next chip gets the next number. A run that ends before that block keeps
+// its number for the next chip. The number lies in the second block (0x1FF0).
+TEST_F(SerialsOnlineTest, ANumberSentIsUsedWhateverTheRunDoesAfterwards) {
+    enum TDuring { kNothing, kTimeOutTheVerify, kHangUpAtTheVerify, kChangeTheStep };
+    using TFault = std::function<void(TSimPort&)>;
+    const TFault none = [](TSimPort&) {};
+    const struct {
+        const char* what;
+        TFault fault;
+        TDuring during;
+        std::deque<bool> answers;  // of the verify's mismatch box
+        const char* end;           // the run's last line
+        bool used;
+    } cases[] = {
+        {"the verify's read-back times out",
+         [](TSimPort& p) { p.SetSilent({CmdReadBack}); },
+         kTimeOutTheVerify,
+         {},
+         "芯片 3 ：操作超时！",
+         true},
+        {"a verify mismatch elsewhere in the chip, aborted",
+         [](TSimPort& p) { p.SetReadBackDiff(0x100); },
+         kNothing,
+         {false},
+         "C3: 数据校验错误！",
+         true},
+        {"a verify mismatch elsewhere in the chip, gone on with",
+         [](TSimPort& p) { p.SetReadBackDiff(0x2400); },
+         kNothing,
+         {true},
+         "C3: 数据校验错误！",
+         true},
+        {"the option-byte write after a good program fails",
+         [](TSimPort& p) {
+             p.SetResultFor({CmdChipOp, SubWriteOptionBytes}, ResOptionByteWriteError);
+         },
+         kNothing,
+         {},
+         "C3: 写Option Byte出错！",
+         true},
+        {"the step changed meanwhile, collected by a blank check on programmer 1",
+         none,
+         kChangeTheStep,
+         {},
+         "C3: Programming Success!",
+         true},
+        {"the blank check fails",
+         [](TSimPort& p) {
+             p.SetResultFor({CmdChipOp, SubBlankCheck}, ResNoResponse);
+         },
+         kNothing,
+         {},
+         "C3: 芯片没有响应！",
+         false},
+        {"the first program block fails, before the number's",
+         [](TSimPort& p) { p.SetResultFor({CmdProgramBlock}, ResFlashError); },
+         kNothing,
+         {},
+         "C3: Flash Memory错误！",
+         false},
+        // Last: the programmer is gone afterwards.
+        {"the programmer hangs up at the verify", none, kHangUpAtTheVerify, {}, "dropped.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        OnlyProgrammers({2});
+        form->ChkBoxEnROP->setChecked(true);  // the sequence ends with the option bytes
+        form->GainEdit->setText(QStringLiteral("0x01"));
+        SetEditTexts({"0x00000000", "0x40000000", "0x80000000", "0xC0000000"});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        dialogs.answers = c.answers;
+        TSimPort* port = sim->Port(2);
+        c.fault(*port);
+        if (c.during == kHangUpAtTheVerify) {
+            OnFirstPacket(2, CmdReadBack, [port] { port->HangUp(); });
+        }
+        if (c.during == kChangeTheStep) {
+            OnFirstPacket(2, CmdProgramBlock, [this] {
+                form->GainEdit->setText(QStringLiteral("0x10"));
+                OnlyProgrammers({0, 2});
+                form->SpdBtnBlankChk->click();
+            });
+        }
+        form->AutoSpdBtn->click();
+        if (c.during == kTimeOutTheVerify) {
+            ASSERT_TRUE(
+                WaitFor([port] { return port->LastPacket().startsWith(char(CmdReadBack)); }));
+            for (int i = 0; i < 2000 && SlotState[2].SlotBusy; ++i) Tick(1);
+        }
+        ASSERT_TRUE(WaitIdle()) << Log();
+        EXPECT_TRUE(LogTexts().last().endsWith(QString::fromUtf8(c.end))) << Log();
+        const uint32_t next = c.used ? 0x80000001 : 0x80000000;
+        EXPECT_EQ(form->SNEdit3->text(), Hex0x(next, 8));
+        EXPECT_EQ(UsedSerials.Contains(0x80000000), c.used);
+        EXPECT_EQ(UsedSerials.Count(), c.used ? 1u : 0u);
 
-    sim->Port(2)->ClearFaults();
-    OnlyProgrammers({2});
-    form->AutoSpdBtn->click();
-    ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("Programming Success!"));
-    EXPECT_EQ(ChipSerial(2), LowByteFirst(0x80000000));
-    EXPECT_EQ(EditTexts(), (QStringList{"0x00000001", "0x40000001", "0x80000001", "0xC0000001"}));
+        // The next chip, on a programmer that stayed, gets the field's number, no box.
+        if (!SlotState[2].SlotConnected) continue;
+        port->ClearFaults();
+        dialogs.shown.clear();
+        OnlyProgrammers({2});
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(SlotTexts(2).last(), QStringLiteral("Programming Success!"));
+        EXPECT_EQ(ChipSerial(2), LowByteFirst(next));
+        const uint32_t step = c.during == kChangeTheStep ? 0x10 : 1;
+        EXPECT_EQ(form->SNEdit3->text(), Hex0x(next + step, 8));
+    }
 }
 
 // The configuration record that a download leaves on programmer k carries number k, and
@@ -246,6 +343,7 @@ TEST_F(SerialsOnlineTest, EachByteOfTheNumberReachesItsChipWhereverItLies) {
     const uint32_t values[] = {0x11223344, 0xAABBCCDD};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.addr);
+        UsedSerials.Clear();  // each case a shift of its own, from the same numbers
         ChooseChip(QString::fromLatin1(c.chip));
         LoadImage(kImage);
         const size_t chipBytes = size_t{ChipParams.FlashSizeKB} * 1024;
@@ -357,6 +455,7 @@ TEST_F(SerialsOnlineTest, ARunKeepsTheSerialSettingsItStartedWith) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        UsedSerials.Clear();  // each case a shift of its own, from the same numbers
         form->CheckBoxSN->setChecked(true);
         form->ChkBoxPCSN->setChecked(true);
         form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
@@ -418,6 +517,7 @@ TEST_F(SerialsOnlineTest, EveryChipGetsANumberOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        UsedSerials.Clear();  // each case a shift of its own, from the same numbers
         form->CheckBoxSN->setChecked(true);
         form->ChkBoxSNDP->setChecked(false);
         form->ChkBoxPCSN->setChecked(c.online);
@@ -447,6 +547,7 @@ TEST_F(SerialsOnlineTest, AnImageWriteUnderARunningSequenceWaitsForIt) {
                  {"the run's address", "0x00001FF0", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        UsedSerials.Clear();  // each case a shift of its own, from the same numbers
         form->ChkBoxPCSN->setChecked(true);
         form->AddrEdit->setText(QStringLiteral("0x00001FF0"));
         SetEditTexts({"0x11223344", "0xAABBCCDD", "0x55667788", "0xC0000000"});
@@ -596,6 +697,7 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
     for (const auto& c : cases) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(c.what) + ", " + command.button->objectName().toStdString());
+            UsedSerials.Clear();  // each case a shift of its own, from the same numbers
             OnlyProgrammers({0, 1, 2, 3});
             form->CheckBoxSN->setChecked(true);
             form->ChkBoxSNDP->setChecked(c.decimal);
@@ -666,6 +768,118 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
             }
             endThird();
             ASSERT_TRUE(WaitIdle()) << Log();
+        }
+    }
+}
+
+// Every number that went into a chip since the program started is remembered: those the
+// program sent and those that programmers working alone report for their good chips. The
+// program, automatic and download commands refuse, with a box that names the programmer
+// and the number, when one they would start would start from such a number; nothing is
+// sent, started or changed. A step of 0 gives the same number again and is refused too.
+TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
+    const auto runAuto = [this](std::initializer_list<int> which) {
+        OnlyProgrammers(which);
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        OnlyProgrammers({0, 1, 2, 3});
+    };
+    // Programmer 2, working alone, reports a chip that got the number.
+    const auto reportAlone = [this](uint32_t serial, uint8_t status) {
+        const uint32_t done = ResultCounters.TotalOkCount + ResultCounters.TotalNgCount;
+        TSimPort* port = sim->Port(1);
+        port->SendProgressReport(StepOptionBytes, 1, uint16_t(serial), uint16_t(serial >> 16));
+        port->SendProgressReport(StepDone, status, 0, 0);
+        ASSERT_TRUE(WaitFor(
+            [done] { return ResultCounters.TotalOkCount + ResultCounters.TotalNgCount > done; }));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        const char* box;  // nullptr: the command starts
+    } cases[] = {
+        {"fields one apart, a second automatic sequence",
+         [&] {
+             SetEditTexts({"0x00000100", "0x00000101", "0x80000000", "0xC0000000"});
+             runAuto({0, 1});
+         },
+         "编程器 1 的序列号 0x00000101 已写入过芯片，请重新设置！"},
+        {"a number that programmer 1 wrote typed into programmer 2's field, in decimal",
+         [&] {
+             form->ChkBoxSNDP->setChecked(true);
+             SetEditTexts({"302", "500", "2147483648", "3221225472"});
+             runAuto({0});
+             form->SNEdit2->setText(QStringLiteral("302"));
+         },
+         "编程器 2 的序列号 302 已写入过芯片，请重新设置！"},
+        {"a step of 0",
+         [&] {
+             form->GainEdit->setText(QStringLiteral("0"));
+             SetEditTexts({"0x00000100", "0x40000000", "0x80000000", "0xC0000000"});
+             runAuto({0});
+         },
+         "编程器 1 的序列号 0x00000100 已写入过芯片，请重新设置！"},
+        {"a number that programmer 2 reported for a good chip, working alone after a download",
+         [&] {
+             TSimPort* port = sim->Port(1);
+             port->SetAloneChips(2);
+             OnlyProgrammers({1});
+             form->SpdBtnDownLoad->click();
+             const uint32_t done = ResultCounters.TotalOkCount + 2;
+             ASSERT_TRUE(WaitFor([done] { return ResultCounters.TotalOkCount == done; }));
+             port->SetAloneChips(0);
+             OnlyProgrammers({0, 1, 2, 3});
+             ASSERT_TRUE(UsedSerials.Contains(0x40000001));
+         },
+         "编程器 2 的序列号 0x40000000 已写入过芯片，请重新设置！"},
+        {"a number reported for a failed chip",
+         [&] { ASSERT_NO_FATAL_FAILURE(reportAlone(0x40000000, 0x31)); }, nullptr},
+        {"a given number on a programmer that is not connected",
+         [&] {
+             runAuto({0});
+             form->SNEdit1->setText(QStringLiteral("0x00000000"));
+             OnlyProgrammers({1, 2, 3});
+         },
+         nullptr},
+        {"serial numbers off",
+         [&] {
+             runAuto({0});
+             form->SNEdit1->setText(QStringLiteral("0x00000000"));
+             form->CheckBoxSN->setChecked(false);
+         },
+         nullptr},
+    };
+    QToolButton* const commands[] = {form->SpdBtnProg, form->AutoSpdBtn, form->SpdBtnDownLoad};
+    for (const auto& c : cases) {
+        for (QToolButton* command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command->objectName().toStdString());
+            UsedSerials.Clear();
+            OnlyProgrammers({0, 1, 2, 3});
+            form->CheckBoxSN->setChecked(true);
+            form->ChkBoxSNDP->setChecked(false);
+            form->GainEdit->setText(QStringLiteral("0x01"));
+            SetEditTexts({"0x00000000", "0x40000000", "0x80000000", "0xC0000000"});
+            ASSERT_NO_FATAL_FAILURE(c.before());
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            std::array<int, kPorts> packets{};
+            for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+            const QStringList editsBefore = EditTexts();
+
+            command->click();
+            if (c.box) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
+                EXPECT_FALSE(AnyBusy());
+                ProcessEvents(50);
+                for (int s = 0; s < kPorts; ++s) {
+                    EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+                }
+                EXPECT_EQ(EditTexts(), editsBefore);
+                continue;
+            }
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+            ASSERT_TRUE(WaitIdle()) << Log();
+            EXPECT_FALSE(SlotTexts(1).isEmpty()) << "programmer 2 ran";
         }
     }
 }
