@@ -183,13 +183,17 @@ struct TStagedFile {
         }
         Notes.Watched.From = kProtectWordsAt;
         Notes.Watched.To = kProtectWordsEnd - 1;
+        Notes.OptionWatched.From = 0;
+        Notes.OptionWatched.To = kOptionBytesUsed - 1;
     }
     std::vector<uint8_t> Flash;
     // A file whose records store nothing leaves its range as the last file had it.
     uint32_t StartAddr = ImageRanges.FileStartAddr;
     uint32_t EndAddr = ImageRanges.FileEndAddr;
     uint32_t Sum = 0;
-    TReadNotes Notes;  // the protection words of an HC32F460 image watched
+    // The protection words of an HC32F460 image watched, and the option bytes in use that
+    // records of the option-byte window reach.
+    TReadNotes Notes;
 };
 
 // Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
@@ -303,6 +307,7 @@ bool TTavrinKVQxFRM::LoadObjectFileAtOffset(const QString& FileName, bool FromEr
     if (ChipParams.ChipName.left(8) == QStringLiteral("HC32F460") && staged.Notes.Watched.Hit) {
         TakeProtectWordsFromImage();
     }
+    if (staged.Notes.OptionWatched.Hit) TakeProtectFromOptionBytes(TOptionBytesLoad::ObjectFile);
     FindValidEnd();
     ShowLoadedImage();
     FillDataView();
@@ -378,13 +383,14 @@ struct TSmallArea {
 };
 
 // Reads the file into the area's image; true when it stored a byte into the area.
-// `complete` is false when the operator stopped at a faulty record.
+// `complete` is false when the operator stopped at a faulty record; `optionBytes` tells
+// whether records of the option-byte window reached the option bytes in use.
 template <size_t N>
 bool ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
-                  bool& complete) {
+                  bool& complete, bool& optionBytes) {
     TReadNotes notes;
     notes.Watched = {.From = 0, .To = area.used - 1u};
-    if (area.windowCounts) notes.OptionWatched = notes.Watched;
+    notes.OptionWatched = {.From = 0, .To = kOptionBytesUsed - 1u};
     uint32_t start = 0, end = 0, sum = 0;
     int32_t lastIdx = -1;
     complete = true;
@@ -403,21 +409,26 @@ bool ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea<N
             complete = false;
             break;
     }
-    return notes.Watched.Hit || notes.OptionWatched.Hit;
+    optionBytes = notes.OptionWatched.Hit;
+    return notes.Watched.Hit || (area.windowCounts && optionBytes);
 }
 
 // Loads an option-byte or OTP data file; true when the image took it. The image and the
 // option bytes (which records of the option-byte window reach) change only when the file
 // is read to its end and puts data into the area. A file that cannot be read whole raises
 // EInOutError; Abort at a faulty record and a file without data change nothing, the
-// latter told in a box.
+// latter told in a box. `windowHit`, when given, tells whether records of the option-byte
+// window wrote option bytes in use.
 template <size_t N>
-bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea<N>& area) {
+bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
+                    bool* windowHit = nullptr) {
     THeldForLoad optionBytes(TargetImages.OptionBytes);
     THeldForLoad held(area.image);
     FillRows16(area.image.data(), area.used / 16 - 1, 0xFF);
     bool complete = false;
-    const bool hit = ReadIntoArea(fileName, format, area, complete);
+    bool window = false;
+    const bool hit = ReadIntoArea(fileName, format, area, complete, window);
+    if (windowHit) *windowHit = window;
     if (!complete) return false;
     if (!hit) {
         Dialogs::Warning(area.noDataText.arg(QFileInfo(fileName).fileName()));
@@ -459,7 +470,9 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
     }
     const TSmallArea area{TargetImages.OptionBytes, kOptionFileBase, kOptionBytesUsed, true,
                           kNoOptionDataText};
-    if (LoadSmallImage(FileName, format, area)) TakeProtectFromOptionBytes();
+    if (LoadSmallImage(FileName, format, area)) {
+        TakeProtectFromOptionBytes(TOptionBytesLoad::OptionByteFile);
+    }
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
@@ -467,9 +480,11 @@ void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
     const QString file = OpenDialogOTP.FileName;
     const TSmallArea area{TargetImages.DataAreaImage, ImageRanges.OtpStartAddr, kDataAreaImageSize,
                           false, kNoOtpDataText};
-    if (!LoadSmallImage(file, OtpFormatOfName(file), area)) return;
+    bool windowHit = false;
+    if (!LoadSmallImage(file, OtpFormatOfName(file), area, &windowHit)) return;
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());
+    if (windowHit) TakeProtectFromOptionBytes(TOptionBytesLoad::OtpFile);
     ShowOtpData();
 }
 

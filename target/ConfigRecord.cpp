@@ -55,7 +55,7 @@ void PutControlBlock(uint16_t Offset, uint8_t Slot) {
     Put8(b, 29, 1);
     Put16(b, 30, static_cast<uint16_t>(ChipParams.DataAreaStartAddr));
     Put8(b, 32, CtrlSettings.CtrlFlags1);
-    Put8(b, 33, CtrlSettings.CtrlFlags2);
+    Put8(b, kCbCtrlFlags2, CtrlSettings.CtrlFlags2);
     Put8(b, 34, CtrlSettings.OutputFlags);
     Put8(b, 35, ChipParams.CtrlFlags3);
     Put8(b, 36, CtrlSettings.BlankCheckFlags);
@@ -72,7 +72,7 @@ void PutControlBlock(uint16_t Offset, uint8_t Slot) {
     Put16(b, kCbOptSumInv, ImageChecksums.OptSumInv);
     Put16(b, kCbOptSum, ImageChecksums.OptSum);
     Put8(b, 60, ChipParams.ChipGroupCode);
-    Put8(b, 61, CtrlSettings.ProtectFlags);
+    Put8(b, kCbProtectFlags, CtrlSettings.ProtectFlags);
     Put16(b, 62, CtrlSettings.RunTime);
 }
 

@@ -11,6 +11,9 @@ constexpr uint8_t ConfigMaskConst1 = 0x5A;
 constexpr uint8_t ConfigMaskConst2 = 0x3C;
 
 constexpr uint16_t kControlBlockSize = 64;
+// Control block bytes of the protection.
+constexpr uint16_t kCbCtrlFlags2 = 33;
+constexpr uint16_t kCbProtectFlags = 61;
 constexpr uint16_t kConfigRecordSize = 512;
 // Where the record lies in a packet buffer, and the places of its fields.
 constexpr uint16_t kConfigRecordOffset = 8;

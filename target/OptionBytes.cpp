@@ -90,6 +90,11 @@ void SetProtectFlags(int level, bool encrypt) {
     flags2 = encrypt ? uint8_t(flags2 | kEncryptOn) : uint8_t(flags2 & ~kEncryptOn);
 }
 
+// Option bytes 8..11 as the dialog writes them: EncryptMarker when encryption is off.
+uint32_t EncryptWord(bool encrypt) {
+    return encrypt ? 0xFFFFFFFF : EncryptMarker;
+}
+
 // Puts one protection into the flags and into the marker words of the option bytes
 // (erased before): the level's marker, and EncryptMarker when encryption is off.
 void SetProtection(int level, bool encrypt) {
@@ -97,7 +102,38 @@ void SetProtection(int level, bool encrypt) {
     if (level != 0) {
         PutOptionWord(level == 1 ? kLevel1At : kLevel2At, level == 1 ? Level1Marker : Level2Marker);
     }
-    if (!encrypt) PutOptionWord(kEncryptAt, EncryptMarker);
+    PutOptionWord(kEncryptAt, EncryptWord(encrypt));
+}
+
+// Writes the level's marker (level 1 or 2) and erases the other level's, so that a chip is
+// never sent two levels.
+void PutLevelMarker(int level) {
+    const bool one = level == 1;
+    PutOptionWord(one ? kLevel1At : kLevel2At, one ? Level1Marker : Level2Marker);
+    const int otherAt = one ? kLevel2At : kLevel1At;
+    if (OptionWord(otherAt) == (one ? Level2Marker : Level1Marker))
+        FillOptionBytes(otherAt, otherAt + 4, 0xFF);
+}
+
+// The protection as the log names it.
+QString ProtectionName(int level, bool encrypt) {
+    return kLevelNames[level] + (encrypt ? QStringLiteral("，启用数据加密功能") : QString());
+}
+
+// The log line of a load whose option bytes changed the protection, by what brought them;
+// %1: the protection now in force. A project changes it silently.
+QString LoadedProtectionText(TOptionBytesLoad from) {
+    switch (from) {
+        case TOptionBytesLoad::OptionByteFile:
+            return QStringLiteral("选项字节文件的保护字取代了保护配置的设置：%1.");
+        case TOptionBytesLoad::ObjectFile:
+            return QStringLiteral("目标文件的选项字节取代了保护配置的设置：%1.");
+        case TOptionBytesLoad::OtpFile:
+            return QStringLiteral("OTP数据文件的选项字节取代了保护配置的设置：%1.");
+        case TOptionBytesLoad::Project:
+            break;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -115,16 +151,11 @@ void ApplyProtectOption() {
             flags2 &= ~kProtectOn;
         } else if (level == 1) {
             flags2 |= kProtectOn;
-            PutOptionWord(kLevel1At, Level1Marker);
-            // A chip is never sent two levels.
-            if (OptionWord(kLevel2At) == Level2Marker)
-                FillOptionBytes(kLevel2At, kLevel2At + 4, 0xFF);
+            PutLevelMarker(1);
             FillOptionBytes(kFillAt, kSecurityAt, 0xFF);
         } else {
             flags2 |= kProtectOn;
-            PutOptionWord(kLevel2At, Level2Marker);
-            if (OptionWord(kLevel1At) == Level1Marker)
-                FillOptionBytes(kLevel1At, kLevel1At + 4, 0xFF);
+            PutLevelMarker(2);
             FillOptionBytes(kFillAt, kSecurityAt, 0x00);
             FillOptionBytes(kSecurityAt, kSecurityAt + kSecurityLen, 0xFF);
         }
@@ -151,33 +182,38 @@ void TakeProtectWordsFromImage() {
     std::fill(TargetImages.FlashImage.begin() + kImageLevel1At,
               TargetImages.FlashImage.begin() + kImageWordsEnd, 0xFF);
     const uint32_t at = ChipParams.FlashStartAddr;
-    AddInfo(
-        QStringLiteral("目标文件的保护字取代了保护配置的设置：%1%2；目标文件 %3 ~ %4 已置为0xFF.")
-            .arg(kLevelNames[level], encrypt ? QStringLiteral("，启用数据加密功能") : QString(),
-                 Hex0x(at + kImageLevel1At, 8), Hex0x(at + kImageWordsEnd - 1, 8)));
+    AddInfo(QStringLiteral("目标文件的保护字取代了保护配置的设置：%1；目标文件 %2 ~ %3 已置为0xFF.")
+                .arg(ProtectionName(level, encrypt), Hex0x(at + kImageLevel1At, 8),
+                     Hex0x(at + kImageWordsEnd - 1, 8)));
+}
+
+void TakeProtectFromOptionBytes(TOptionBytesLoad From) {
+    if (ChipParams.ChipSeriesCode != 0x30) return;
+    const int levelBefore = CtrlSettings.ProtectFlags & 3;
+    const bool encryptBefore = (CtrlSettings.ProtectFlags & kEncryptFlag) != 0;
+    const int level = MarkedLevel(OptionWord(kLevel1At), OptionWord(kLevel2At));
+    if (level == 0) {
+        // The protection stays; at a level the encryption word the chip gets is the
+        // dialog's, whatever the load put there.
+        if (levelBefore != 0) PutOptionWord(kEncryptAt, EncryptWord(encryptBefore));
+        return;
+    }
+    const bool encrypt = OptionWord(kEncryptAt) != EncryptMarker;
+    PutLevelMarker(level);
+    SetProtectFlags(level, encrypt);
+    const QString text = LoadedProtectionText(From);
+    if ((level != levelBefore || encrypt != encryptBefore) && !text.isEmpty())
+        AddInfo(text.arg(ProtectionName(level, encrypt)));
 }
 
 void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2) {
     if (ChipParams.ChipSeriesCode != 0x30) return;
-    // The markers are what the programmers write, so they decide the level. A project
-    // that earlier versions saved after loading it carries ProtectFlags 0 (their chip
-    // change reset it) beside the marker, and its encryption in CtrlFlags2 bit 5 alone.
-    const int level = MarkedLevel(OptionWord(kLevel1At), OptionWord(kLevel2At));
+    // The chip change has reset the level; a project without a marker has none. Earlier
+    // versions kept its encryption in CtrlFlags2 bit 5 alone.
     const bool encrypt =
         (SavedProtectFlags & kEncryptFlag) != 0 || (SavedCtrlFlags2 & kEncryptOn) != 0;
-    SetProtectFlags(level, encrypt);
-}
-
-void TakeProtectFromOptionBytes() {
-    if (ChipParams.ChipSeriesCode != 0x30) return;
-    const int level = MarkedLevel(OptionWord(kLevel1At), OptionWord(kLevel2At));
-    if (level == 0) return;
-    const bool changed = (CtrlSettings.ProtectFlags & 3) != level;
-    CtrlSettings.ProtectFlags = uint8_t((CtrlSettings.ProtectFlags & ~3) | level);
-    CtrlSettings.CtrlFlags2 |= kProtectOn;
-    if (changed)
-        AddInfo(QStringLiteral("选项字节文件的保护字取代了保护配置的设置：%1.")
-                    .arg(kLevelNames[level]));
+    SetProtectFlags(0, encrypt);
+    TakeProtectFromOptionBytes(TOptionBytesLoad::Project);
 }
 
 void CalcOptSum() {

@@ -24,15 +24,20 @@ void ApplyProtectOption();
 // Reads the protection words out of an HC32F460 flash image. The object file loader calls
 // it only for a file that put data there.
 void TakeProtectWordsFromImage();
-// The protection request of a loaded project (series 0x30; other series keep their own
-// rules), once its option bytes are back: the level from their markers, encryption from
-// the record's ProtectFlags bit 7 or CtrlFlags2 bit 5, as the project saved them. Sets
-// ProtectFlags and CtrlFlags2 bits 4 and 5 to agree; the option bytes stay as they are.
+// What brought option bytes into the image; the log names it when the protection changes.
+enum class TOptionBytesLoad { OptionByteFile, ObjectFile, OtpFile, Project };
+// The protection of option bytes that a load has just written (series 0x30; other series
+// keep their own rules), so that the dialog, ProtectFlags, CtrlFlags2 bits 4 and 5 and
+// option bytes 0..11 tell one protection. A level's marker sets that level (level 1 wins,
+// the other marker is erased) and encryption from bytes 8..11: on unless they hold
+// EncryptMarker, as the dialog writes them. Without a marker the protection stays as set;
+// at level 1 or 2 bytes 8..11 are then written from its encryption. A change is logged,
+// except for a project.
+void TakeProtectFromOptionBytes(TOptionBytesLoad From);
+// The protection request of a loaded project, once its option bytes are back: without a
+// marker the project's encryption (ProtectFlags bit 7 or CtrlFlags2 bit 5 of its record) at
+// no level, else the option bytes' protection as for any load.
 void TakeProtectFromProject(uint8_t SavedProtectFlags, uint8_t SavedCtrlFlags2);
-// The protection of option bytes just loaded from a file (series 0x30): a level's marker
-// sets that level, as in a project (level 1 wins); without a marker the protection stays
-// as it was set. Encryption stays as it was.
-void TakeProtectFromOptionBytes();
 // OptSum and OptSumInv of the present option bytes.
 void CalcOptSum();
 

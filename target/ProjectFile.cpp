@@ -434,8 +434,6 @@ uint32_t Cfg32(uint16_t at) {
 constexpr uint16_t Blk(uint16_t b) {
     return kCfgCtrlBlock + b;
 }
-constexpr uint16_t kBlkCtrlFlags2 = 33;
-constexpr uint16_t kBlkProtectFlags = 61;
 
 }  // namespace
 
@@ -512,7 +510,7 @@ void UnpackCfgBlock() {
     chip.DataAreaSize = Cfg16(Blk(26));
     chip.DataAreaStartAddr = Cfg16(Blk(30));
     ctrl.CtrlFlags1 = Cfg8(Blk(32));
-    ctrl.CtrlFlags2 = Cfg8(Blk(kBlkCtrlFlags2));
+    ctrl.CtrlFlags2 = Cfg8(Blk(kCbCtrlFlags2));
     ctrl.OutputFlags = Cfg8(Blk(34));
     chip.CtrlFlags3 = Cfg8(Blk(35));
     ctrl.BlankCheckFlags = Cfg8(Blk(36));
@@ -529,7 +527,7 @@ void UnpackCfgBlock() {
     sums.OptSumInv = Cfg16(Blk(56));
     sums.OptSum = Cfg16(Blk(58));
     chip.ChipGroupCode = Cfg8(Blk(60));
-    ctrl.ProtectFlags = Cfg8(Blk(kBlkProtectFlags));
+    ctrl.ProtectFlags = Cfg8(Blk(kCbProtectFlags));
     ctrl.RunTime = Cfg16(Blk(62));
 
     prod.SerialOn = Cfg8(kRecSerialOn);
@@ -552,5 +550,5 @@ void RestorePrjBuffers() {
 }
 
 void RestorePrjProtection() {
-    TakeProtectFromProject(Cfg8(Blk(kBlkProtectFlags)), Cfg8(Blk(kBlkCtrlFlags2)));
+    TakeProtectFromProject(Cfg8(Blk(kCbProtectFlags)), Cfg8(Blk(kCbCtrlFlags2)));
 }

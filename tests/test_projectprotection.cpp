@@ -1,7 +1,7 @@
 // The read protection of an HC32F4 project: after a load in a fresh program the protection
 // dialog shows the saved level and encryption, and what the automatic sequence writes to
 // four programmers (option bytes, control block) tells the same. Where an older project's
-// ProtectFlags disagrees with the markers of its option bytes, the markers decide.
+// record disagrees with its option bytes, the option bytes decide.
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -177,8 +177,9 @@ TEST_F(PrjProtectionTest, SavedProtectionIsShownAndSentAfterALoad) {
 }
 
 // Projects saved after a load by earlier versions carry ProtectFlags 0 beside the marker,
-// and their encryption only in CtrlFlags2 bit 5.
-TEST_F(PrjProtectionTest, MarkersDecideWhereTheRecordDisagrees) {
+// and their encryption only in CtrlFlags2 bit 5; or an encryption that their option bytes
+// do not carry.
+TEST_F(PrjProtectionTest, OptionBytesDecideWhereTheRecordDisagrees) {
     struct Case {
         const char* what;
         Protection savedAs;
@@ -192,6 +193,8 @@ TEST_F(PrjProtectionTest, MarkersDecideWhereTheRecordDisagrees) {
         {"encryption in ProtectFlags only", {2, true}, 0x82, kEncryptOn, 0, {2, true}},
         {"level 1 without its marker", {0, false}, 1, 0, kProtectOn, {0, false}},
         {"ProtectFlags 2 with the level-1 marker", {1, false}, 2, 0, 0, {1, false}},
+        // The option bytes decide: EncryptMarker in bytes 8..11 is no encryption.
+        {"encrypted in the record, not in the bytes", {1, false}, 0x81, 0, kEncryptOn, {1, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

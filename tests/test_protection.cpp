@@ -12,12 +12,14 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "ObjFileTestUtil.h"
 #include "platform/LogMemo.h"
 #include "platform/RadioGroup.h"
 #include "support/MainFixture.h"
+#include "target/ProjectFile.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -417,34 +419,41 @@ TEST(ApplyProtectOption, Series40KeepsTheRequestButDropsTheBit) {
     EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x10, 0);
 }
 
-// A loaded project's protection (series 0x30): the level from the markers of its option
-// bytes, encryption from either of the record's two encryption bits; the option bytes and
-// the other bits of CtrlFlags2 stay. Other series keep what their own rules set.
-TEST(TakeProtectFromProject, MarkersGiveTheLevelTheRecordTheEncryption) {
+// A loaded project's protection (series 0x30): with a marker in its option bytes, the
+// level from the markers (the other one erased) and encryption from bytes 8..11; without
+// one, no level and encryption from either of the record's two encryption bits. The other
+// bits of CtrlFlags2 stay. Other series keep what their own rules set.
+TEST(TakeProtectFromProject, MarkersGiveTheLevelAndTheEncryption) {
+    const Bytes ff = Filled(4, 0xFF);
     struct Case {
         const char* what;
         uint8_t code;
-        std::vector<std::pair<int, Bytes>> markers;
+        Bytes head;  // option bytes 0..11; the rest 0xFF
         uint8_t savedProtect;
         uint8_t savedFlags2;
         uint8_t protectAfter;
         uint8_t flags2After;  // from 0x4B: bits 0, 1, 3 and 6 set, 4 clear, 5 clear
+        Bytes headAfter;
     };
     const Case cases[] = {
-        {"level-1 marker, ProtectFlags 0", 0x30, {{0, kLevel1}}, 0x00, 0x00, 0x01, 0x5B},
-        {"both markers", 0x30, {{0, kLevel1}, {4, kLevel2}}, 0x02, 0x00, 0x01, 0x5B},
-        {"level-2 marker, encryption in CtrlFlags2", 0x30, {{4, kLevel2}}, 0x00, 0x20, 0x82, 0x7B},
-        {"no marker, ProtectFlags 0x83", 0x30, {}, 0x83, 0x10, 0x80, 0x6B},
-        {"level-1 marker with the encryption marker",
-         0x30,
-         {{0, kLevel1}, {8, kEncrypt}},
-         0x01,
-         0x10,
-         0x01,
-         0x5B},
-        {"0x32", 0x32, {{0, kLevel1}}, 0x81, 0x20, 0x00, 0x4B},
-        {"0x40", 0x40, {{0, kLevel1}}, 0x81, 0x20, 0x00, 0x4B},
-        {"0x10", 0x10, {{4, kLevel2}}, 0x82, 0x20, 0x00, 0x4B},
+        {"level-1 marker, ProtectFlags 0", 0x30, Cat({kLevel1, ff, kEncrypt}), 0x00, 0x00, 0x01,
+         0x5B, Cat({kLevel1, ff, kEncrypt})},
+        {"both markers", 0x30, Cat({kLevel1, kLevel2, kEncrypt}), 0x02, 0x00, 0x01, 0x5B,
+         Cat({kLevel1, ff, kEncrypt})},
+        {"level-2 marker, encryption in CtrlFlags2", 0x30, Cat({ff, kLevel2, ff}), 0x00, 0x20, 0x82,
+         0x7B, Cat({ff, kLevel2, ff})},
+        {"a marker without the encryption marker, the record unencrypted", 0x30,
+         Cat({kLevel1, ff, ff}), 0x01, 0x10, 0x81, 0x7B, Cat({kLevel1, ff, ff})},
+        {"the encryption marker, the record encrypted", 0x30, Cat({kLevel1, ff, kEncrypt}), 0x81,
+         0x30, 0x01, 0x5B, Cat({kLevel1, ff, kEncrypt})},
+        {"no marker, ProtectFlags 0x83", 0x30, Cat({ff, ff, ff}), 0x83, 0x10, 0x80, 0x6B,
+         Cat({ff, ff, ff})},
+        {"no marker, encryption in CtrlFlags2", 0x30, Cat({ff, ff, kEncrypt}), 0x00, 0x20, 0x80,
+         0x6B, Cat({ff, ff, kEncrypt})},
+        {"0x32", 0x32, Cat({kLevel1, kLevel2, ff}), 0x81, 0x20, 0x00, 0x4B,
+         Cat({kLevel1, kLevel2, ff})},
+        {"0x40", 0x40, Cat({kLevel1, ff, ff}), 0x81, 0x20, 0x00, 0x4B, Cat({kLevel1, ff, ff})},
+        {"0x10", 0x10, Cat({ff, kLevel2, ff}), 0x82, 0x20, 0x00, 0x4B, Cat({ff, kLevel2, ff})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,14 +461,12 @@ TEST(TakeProtectFromProject, MarkersGiveTheLevelTheRecordTheEncryption) {
         CtrlSettings.ProtectFlags = 0;  // as the chip change leaves it
         CtrlSettings.CtrlFlags2 = 0x4B;
         std::fill(TargetImages.OptionBytes.begin(), TargetImages.OptionBytes.end(), 0xFF);
-        for (const auto& [at, bytes] : c.markers) {
-            std::copy(bytes.begin(), bytes.end(), TargetImages.OptionBytes.begin() + at);
-        }
-        const auto options = TargetImages.OptionBytes;
+        std::copy(c.head.begin(), c.head.end(), TargetImages.OptionBytes.begin());
         TakeProtectFromProject(c.savedProtect, c.savedFlags2);
         EXPECT_EQ(CtrlSettings.ProtectFlags, c.protectAfter);
         EXPECT_EQ(CtrlSettings.CtrlFlags2, c.flags2After);
-        EXPECT_EQ(TargetImages.OptionBytes, options);
+        EXPECT_EQ(OptionBytes(0, 12), c.headAfter);
+        EXPECT_EQ(OptionBytes(12, 256), Filled(244, 0xFF));
     }
 }
 
@@ -680,60 +687,159 @@ TEST_F(ProtectionTest, OpenTakesWordsOnlyFromAFileThatPutsThemThere) {
     }
 }
 
-// An HC32F4 option-byte file that holds a level's marker sets that level, whatever the
-// dialog had (level 1 wins over level 2); one without a marker leaves the protection as it
-// was set. Before the next command the dialog, ProtectFlags, CtrlFlags2 bit 4 and the
-// option bytes sent all tell one level, never both markers; encryption stays as chosen.
-TEST_F(ProtectionTest, OptionByteFileMarkersSetTheLevel) {
+// Whatever brings HC32F4 option bytes in (an option-byte file, records of the option-byte
+// window in an object or OTP file, a project), the protection dialog, ProtectFlags,
+// CtrlFlags2 bits 4 and 5 and the option bytes sent tell one protection. A level's marker
+// sets the level (level 1 wins), and encryption is off exactly when bytes 8..11 hold
+// EncryptMarker; without a marker the protection stays as set, and at a level bytes 8..11
+// follow its encryption. A project's level, which the chip change has reset, comes from
+// its markers alone. The log names a change, except for a project.
+TEST_F(ProtectionTest, EveryLoadOfOptionBytesSetsTheProtectionTheyTell) {
     StartUp();
     ChooseF460();
     const Bytes ff = Filled(4, 0xFF);
+    constexpr uint32_t kWindow = 0x1FFFF800;
+    struct Protection {
+        int level;
+        bool encrypt;
+    };
+    struct Outcome {
+        Protection protection;
+        Bytes sent;         // option bytes 0..11 that the next command sends
+        const char* named;  // the protection named in the log; none: nothing said
+    };
     struct Case {
         const char* what;
-        int dialogLevel;
-        bool encrypt;
-        Bytes fileHead;  // option bytes 0..7 of the file; the rest of its 128 bytes 0xFF
-        int level;       // in force afterwards
-        bool logged;     // the log says that the file's marker replaced the setting
+        Protection set;  // in the dialog, or in the project's record
+        Bytes head;      // option bytes 0..11 that the load brings
+        Outcome after;
+        std::optional<Outcome> project = std::nullopt;  // where a project differs
     };
     const Case cases[] = {
-        {"level 1 over none", 0, false, Cat({kLevel1, ff}), 1, true},
-        {"level 2 over none", 0, true, Cat({ff, kLevel2}), 2, true},
-        {"level 1 over level 2", 2, false, Cat({kLevel1, ff}), 1, true},
-        {"level 2 over level 1", 1, true, Cat({ff, kLevel2}), 2, true},
-        {"both markers over level 2", 2, false, Cat({kLevel1, kLevel2}), 1, true},
-        {"both markers over none", 0, true, Cat({kLevel1, kLevel2}), 1, true},
-        {"the level already set", 1, false, Cat({kLevel1, ff}), 1, false},
-        {"no marker keeps level 2", 2, false, Cat({ff, ff}), 2, false},
-        {"no marker keeps none", 0, true, Cat({ff, ff}), 0, false},
+        {"level 1, encryption marker, dialog encrypted",
+         {0, true},
+         Cat({kLevel1, ff, kEncrypt}),
+         {{1, false}, Cat({kLevel1, ff, kEncrypt}), "一级读保护"}},
+        {"level 1, no encryption marker",
+         {0, false},
+         Cat({kLevel1, ff, ff}),
+         {{1, true}, Cat({kLevel1, ff, ff}), "一级读保护，启用数据加密功能"}},
+        {"level 2 over level 1 encrypted",
+         {1, true},
+         Cat({ff, kLevel2, kEncrypt}),
+         {{2, false}, Cat({ff, kLevel2, kEncrypt}), "二级读保护"}},
+        {"both markers over level 2",
+         {2, false},
+         Cat({kLevel1, kLevel2, kEncrypt}),
+         {{1, false}, Cat({kLevel1, ff, kEncrypt}), "一级读保护"}},
+        {"both markers over none",
+         {0, false},
+         Cat({kLevel1, kLevel2, ff}),
+         {{1, true}, Cat({kLevel1, ff, ff}), "一级读保护，启用数据加密功能"}},
+        {"the protection already set",
+         {1, false},
+         Cat({kLevel1, ff, kEncrypt}),
+         {{1, false}, Cat({kLevel1, ff, kEncrypt}), nullptr}},
+        {"the level set, encryption from the bytes",
+         {2, false},
+         Cat({ff, kLevel2, {0, 0, 0, 0}}),
+         {{2, true}, Cat({ff, kLevel2, {0, 0, 0, 0}}), "二级读保护，启用数据加密功能"}},
+        {"no marker keeps level 1 encrypted",
+         {1, true},
+         Cat({ff, ff, kEncrypt}),
+         {{1, true}, Cat({kLevel1, ff, ff}), nullptr},
+         Outcome{{0, true}, Cat({ff, ff, kEncrypt}), nullptr}},
+        {"no marker keeps level 2",
+         {2, false},
+         Cat({ff, ff, ff}),
+         {{2, false}, Cat({ff, kLevel2, kEncrypt}), nullptr},
+         Outcome{{0, false}, Cat({ff, ff, ff}), nullptr}},
+        {"no marker keeps no protection",
+         {0, true},
+         Cat({ff, ff, kEncrypt}),
+         {{0, true}, Cat({ff, ff, kEncrypt}), nullptr}},
+        {"a marker in the wrong byte order",
+         {0, false},
+         Cat({{0x5A, 0x5A, 0x11, 0x11}, ff, ff}),
+         {{0, false}, Cat({{0x5A, 0x5A, 0x11, 0x11}, ff, ff}), nullptr}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Confirm(c.dialogLevel, c.encrypt);
-        form->InfoMemo->ClearLines();
-        Bytes file = Filled(128, 0xFF);
-        std::copy(c.fileHead.begin(), c.fileHead.end(), file.begin());
-        const QString path = folder() + QStringLiteral("opt.bin");
-        WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(file.data()), 128));
-        form->LoadOptionByteFile(path);
-        EXPECT_EQ(ProtectionLines().size(), c.logged ? 1 : 0);
+    enum Source { OptionByteFile, ObjectFile, OtpFile, Project };
+    // The log line's start by what brought the bytes.
+    const QString said[] = {QStringLiteral("选项字节文件的保护字"),
+                            QStringLiteral("目标文件的选项字节"),
+                            QStringLiteral("OTP数据文件的选项字节"), QString()};
+    const auto load = [&](Source source, const Case& c) {
+        ChipParams.OptFileAddr = kWindow;
+        const std::string window = HexRecord(0x04, 0, {0x1F, 0xFF});
+        const std::string head = HexRecord(0, 0xF800, c.head);
+        const std::string end = ":00000001FF";
+        switch (source) {
+            case OptionByteFile: {
+                Bytes file = Filled(128, 0xFF);
+                std::copy(c.head.begin(), c.head.end(), file.begin());
+                const QString path = folder() + QStringLiteral("opt.bin");
+                WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(file.data()), 128));
+                form->LoadOptionByteFile(path);
+                break;
+            }
+            case ObjectFile:
+                form->LoadObjectFile(
+                    HexFile("app.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4}), window, head, end}));
+                break;
+            case OtpFile:
+                dialogs.ChooseFile(
+                    HexFile("otp.hex", {HexRecord(0, 0, {1, 2, 3, 4}), window, head, end}));
+                form->LoadOTPDataFile1->trigger();
+                break;
+            case Project: {
+                // A project stored with the case's bytes beside the protection of its record.
+                const QString path = folder() + QStringLiteral("line.tvj");
+                std::copy(c.head.begin(), c.head.end(), TargetImages.OptionBytes.begin());
+                SaveProjectFile(path, ChipParams.ProgTypeCode);
+                ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32L072PATA")),
+                                   QStringLiteral("HC32L072PATA"));
+                form->InfoMemo->ClearLines();
+                dialogs.ChooseFile(path);
+                form->LoadFromProjectFile1->trigger();
+                ASSERT_EQ(ChipParams.ChipName, QStringLiteral("HC32F460PETB"));
+                break;
+            }
+        }
+    };
+    for (const Source source : {OptionByteFile, ObjectFile, OtpFile, Project}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", source " << source);
+            ChooseF460();
+            Confirm(c.set.level, c.set.encrypt);
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            load(source, c);
+            ASSERT_TRUE(dialogs.forms.empty());
+            const Outcome& want = source == Project && c.project ? *c.project : c.after;
+            const QStringList lines = ProtectionLines();
+            if (want.named && source != Project) {
+                EXPECT_EQ(lines,
+                          QStringList(QStringLiteral("%1取代了保护配置的设置：%2.")
+                                          .arg(said[source], QString::fromUtf8(want.named))));
+            } else {
+                EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+            }
 
-        form->CollectCtrlSettings();  // as before every command
-        EXPECT_EQ(CtrlSettings.ProtectFlags, (c.encrypt ? 0x80 : 0) | c.level);
-        EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30, (c.level ? 0x10 : 0) | (c.encrypt ? 0x20 : 0));
-        const Bytes sent = OptionBytes(0, 8);
-        const Bytes want = c.level == 1   ? Cat({kLevel1, ff})
-                           : c.level == 2 ? Cat({ff, kLevel2})
-                                          : Cat({ff, ff});
-        EXPECT_EQ(sent, want);
-        dialogs.forms.push_back([this, c](QDialog& d) {
-            EXPECT_EQ(Dialog().RadioGroupROP->ItemIndex(), c.level);
-            EXPECT_EQ(Dialog().ChkBoxEnCryp->isChecked(), c.encrypt);
-            d.reject();
-        });
-        form->ButtonOpt->click();
+            form->CollectCtrlSettings();  // as before every command
+            const Protection p = want.protection;
+            EXPECT_EQ(CtrlSettings.ProtectFlags, p.level | (p.encrypt ? 0x80 : 0));
+            EXPECT_EQ(CtrlSettings.CtrlFlags2 & 0x30,
+                      (p.level ? 0x10 : 0) | (p.encrypt ? 0x20 : 0));
+            EXPECT_EQ(OptionBytes(0, 12), want.sent);
+            dialogs.forms.push_back([this, p](QDialog& d) {
+                EXPECT_EQ(Dialog().RadioGroupROP->ItemIndex(), p.level);
+                EXPECT_EQ(Dialog().ChkBoxEnCryp->isChecked(), p.encrypt);
+                d.reject();
+            });
+            form->ButtonOpt->click();
+        }
     }
-    // Other series take no level from the file.
+    // Other series take no protection from the bytes.
     ChooseInChipDialog(SeriesOfModel(QStringLiteral("HC32L072PATA")),
                        QStringLiteral("HC32L072PATA"));
     ASSERT_NE(ChipParams.ChipSeriesCode, 0x30);
@@ -743,6 +849,11 @@ TEST_F(ProtectionTest, OptionByteFileMarkersSetTheLevel) {
     WriteFileBytes(folder() + QStringLiteral("l1.bin"),
                    QByteArray(reinterpret_cast<const char*>(kLevel1.data()), 4));
     form->LoadOptionByteFile(folder() + QStringLiteral("l1.bin"));
+    ChipParams.OptFileAddr = kWindow;
+    form->LoadObjectFile(
+        HexFile("l1.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4}), HexRecord(0x04, 0, {0x1F, 0xFF}),
+                           HexRecord(0, 0xF800, kLevel1), ":00000001FF"}));
+    EXPECT_EQ(OptionBytes(0, 4), kLevel1);
     EXPECT_EQ(CtrlSettings.ProtectFlags, protect);
     EXPECT_EQ(CtrlSettings.CtrlFlags2, flags2);
     EXPECT_TRUE(ProtectionLines().isEmpty());

@@ -10,6 +10,7 @@
 #include "link/CommandPackets.h"
 #include "platform/Errors.h"
 #include "platform/StrToInt.h"
+#include "target/ConfigRecord.h"
 #include "tools/kvqsim/KvqSim.h"
 
 namespace {
@@ -20,8 +21,10 @@ const char* const kUsage =
     "usage: kvqsim [--ports N] [--ini FILE] [--verbose] [port options]\n"
     "  --ports N            number of programmers, 1 to 4 (default 1)\n"
     "  --ini FILE           write the ports as a ConfigTvk.ini\n"
-    "  --verbose            one line per packet received, on standard error, and the\n"
-    "                       first option bytes that a write of them brings\n"
+    "  --verbose            one line per packet received, on standard error, with the\n"
+    "                       control block's CtrlFlags2 and ProtectFlags for program and\n"
+    "                       option-byte writes, and the first option bytes that a write\n"
+    "                       of them brings\n"
     "Port options apply to every port, or after --port K to port K (1..4) only;\n"
     "--all applies them to every port again.\n"
     "  --name TEXT          device name (default \"Tavrin410KVQ V1.20\"); --name1..--name4 TEXT\n"
@@ -40,6 +43,16 @@ const char* const kUsage =
     "                       its serial number\n"
     "Numbers are decimal or hexadecimal after 0x. SUB is a sub-code of 0x93, or the\n"
     "address of one firmware block of 0xB7 (--result 0xB7:0x2400=0x2C).\n";
+
+// The protection that the control block of a packet tells the chip.
+QByteArray ProtectionOfBlock(const QByteArray& packet) {
+    const int block = kPacketHeaderSize;
+    if (packet.size() < block + kControlBlockSize) return QByteArray();
+    return QString::asprintf(", CtrlFlags2 0x%02X, ProtectFlags 0x%02X",
+                             uint8_t(packet[block + kCbCtrlFlags2]),
+                             uint8_t(packet[block + kCbProtectFlags]))
+        .toLatin1();
+}
 
 struct TUsageError {
     QString text;
@@ -203,10 +216,13 @@ int main(int argc, char** argv) {
             QObject::connect(port, &TSimPort::PacketHandled, [i, port](uint8_t cmd) {
                 const QByteArray p = port->LastPacket();
                 const unsigned word = uint8_t(p[1]) | (uint8_t(p[2]) << 8);
-                std::fprintf(stderr, "kvqsim: port %d: command 0x%02X 0x%04X, %lld bytes\n", i + 1,
-                             cmd, word, static_cast<long long>(p.size()));
+                const bool optionWrite = cmd == CmdChipOp && word == SubWriteOptionBytes;
+                std::fprintf(
+                    stderr, "kvqsim: port %d: command 0x%02X 0x%04X, %lld bytes%s\n", i + 1, cmd,
+                    word, static_cast<long long>(p.size()),
+                    optionWrite || cmd == CmdProgramBlock ? ProtectionOfBlock(p).constData() : "");
                 // The protection words and fill bytes that the chip took.
-                if (cmd == CmdChipOp && word == SubWriteOptionBytes) {
+                if (optionWrite) {
                     const QByteArray head(
                         reinterpret_cast<const char*>(port->Chip().OptionBytes.data()),
                         kShownOptionBytes);
