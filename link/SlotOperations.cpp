@@ -130,14 +130,12 @@ TSlotSerial SlotSerialSettings(uint8_t Slot) {
 void UseUpSlotSerial(uint8_t Slot) {
     if (Slot >= kSlotCount) return;
     TSlotSerial& held = SlotState[Slot].SlotSerial;
-    if (!held.Held) {
-        // No run of a command: the number goes into a chip all the same.
-        if (ProductionSettings.SerialOn) UsedSerials.Add(ProductionSettings.SlotSerialValue(Slot));
-        return;
-    }
-    if (held.SerialOn == 0 || held.Used) return;
+    const TSlotSerial serial = SlotSerialSettings(Slot);
+    if (serial.SerialOn == 0 || held.Used) return;
+    UsedSerials.Add(serial.SerialValue);
+    // Without a run of a command there is no field to move on.
+    if (!held.Held) return;
     held.Used = 1;
-    UsedSerials.Add(held.SerialValue);
     if (TMainFormApi* form = AppContext.TavrinKVQxFRM) form->AdvanceSerialNumbers(Slot, held);
 }
 
