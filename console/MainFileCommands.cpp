@@ -194,7 +194,7 @@ struct TStagedFile {
 
 // Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
 // MiB: chips of 2 MiB and more take larger files); the file's range is reported as the
-// file has it.
+// file has it, by the bytes read from it.
 void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const std::span<uint8_t> flash = staged.Flash;
     const uint32_t offset = ImageRanges.BinLoadOffset;
@@ -202,11 +202,10 @@ void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const uint64_t first = std::min<uint64_t>(at, flash.size());
     const uint64_t room = flash.size() - first;
     int32_t lastIdx = -1;
-    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
+    const uint64_t fileSize =
+        ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
     staged.Notes.Stored = static_cast<uint64_t>(lastIdx + 1);
     staged.Notes.Watched.Stored(first, staged.Notes.Stored);
-    const QFileInfo info(fileName);
-    const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
     staged.StartAddr = ChipParams.FlashStartAddr + offset;
     staged.EndAddr = staged.StartAddr + static_cast<uint32_t>(fileSize) - 1;
     const uint64_t keptEnd = at + std::min(fileSize, room);  // the first index not loaded
