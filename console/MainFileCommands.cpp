@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
-#include <array>
 #include <span>
 #include <vector>
 
@@ -364,66 +363,68 @@ TObjFormat OtpFormatOfName(const QString& fileName) {
     return format == TObjFormat::Hex || format == TObjFormat::SRec ? format : TObjFormat::Bin;
 }
 
-// An option-byte or OTP data image that a file loads into: its first `used` bytes are
-// erased first and are the area a file must put data into; records are placed from
-// `base` on. Records of the option-byte window count when the image is the option bytes.
-template <size_t N>
+// An option-byte or OTP data image that a file loads into. A load erases its first `size`
+// bytes; a file must put data into the first `used` of them, the area in use. Records are
+// placed from `base` on; those of the option-byte window count when the image is the
+// option bytes.
 struct TSmallArea {
-    std::array<uint8_t, N>& image;
+    std::span<uint8_t> image;
+    size_t size;
+    size_t used;
     uint32_t base;
-    uint32_t used;
     bool windowCounts;
     const QString& noDataText;  // %1: the file name
 };
 
-// Reads the file into the area's image; true when it stored a byte into the area.
-// `complete` is false when the operator stopped at a faulty record.
-template <size_t N>
-bool ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
-                  bool& complete) {
+// What a file brought into a small area.
+struct TAreaRead {
+    bool complete = true;  // false: the operator stopped at a faulty record
+    bool hit = false;      // a byte stored into the area in use
+};
+
+TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea& area) {
     TReadNotes notes;
-    notes.Watched = {.From = 0, .To = area.used - 1u};
+    if (area.used > 0) notes.Watched = {.From = 0, .To = area.used - 1};
     if (area.windowCounts) notes.OptionWatched = notes.Watched;
     uint32_t start = 0, end = 0, sum = 0;
     int32_t lastIdx = -1;
-    complete = true;
+    TAreaRead read;
     switch (format) {
         case TObjFormat::Hex:
-            complete = ReadHexFile(fileName, area.base, area.image, start, end, sum, &notes);
+            read.complete = ReadHexFile(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::SRec:
-            complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
+            read.complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::Bin:
             ReadBinFileSum(fileName, area.image, lastIdx, sum);
             notes.Watched.Stored(0, static_cast<uint64_t>(lastIdx + 1));
             break;
         case TObjFormat::None:
-            complete = false;
+            read.complete = false;
             break;
     }
-    return notes.Watched.Hit || notes.OptionWatched.Hit;
+    read.hit = notes.Watched.Hit || notes.OptionWatched.Hit;
+    return read;
 }
 
-// Loads an option-byte or OTP data file; true when the image took it. The image and the
-// option bytes (which records of the option-byte window reach) change only when the file
-// is read to its end and puts data into the area. A file that cannot be read whole raises
-// EInOutError; Abort at a faulty record and a file without data change nothing, the
-// latter told in a box.
-template <size_t N>
-bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea<N>& area) {
+// Loads an option-byte or OTP data file; true when the image took it. Both images (records
+// of the option-byte window reach the option bytes) change only when the file is read to
+// its end and puts data into the area in use. A file that cannot be read whole raises
+// EInOutError; Abort at a faulty record changes nothing; a file without data is refused
+// with a box.
+bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea& area) {
     THeldForLoad optionBytes(TargetImages.OptionBytes);
-    THeldForLoad held(area.image);
-    FillRows16(area.image.data(), area.used / 16 - 1, 0xFF);
-    bool complete = false;
-    const bool hit = ReadIntoArea(fileName, format, area, complete);
-    if (!complete) return false;
-    if (!hit) {
+    THeldForLoad otpData(TargetImages.DataAreaImage);
+    FillRows16(area.image.data(), static_cast<uint32_t>(area.size / 16 - 1), 0xFF);
+    const TAreaRead read = ReadIntoArea(fileName, format, area);
+    if (!read.complete) return false;
+    if (!read.hit) {
         Dialogs::Warning(area.noDataText.arg(QFileInfo(fileName).fileName()));
         return false;
     }
-    held.Keep();
     optionBytes.Keep();
+    otpData.Keep();
     return true;
 }
 
@@ -456,16 +457,24 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
         Dialogs::Warning(kNoReaderText.arg(QFileInfo(FileName).fileName()));
         return;
     }
-    const TSmallArea area{TargetImages.OptionBytes, kOptionFileBase, kOptionBytesUsed, true,
-                          kNoOptionDataText};
+    const TSmallArea area{.image = TargetImages.OptionBytes,
+                          .size = kOptionBytesUsed,
+                          .used = kOptionBytesUsed,
+                          .base = kOptionFileBase,
+                          .windowCounts = true,
+                          .noDataText = kNoOptionDataText};
     if (LoadSmallImage(FileName, format, area)) TakeProtectFromOptionBytes();
 }
 
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
     if (RefusedWhileBusy() || !ChipChosen() || !OpenDialogOTP.Execute()) return;
     const QString file = OpenDialogOTP.FileName;
-    const TSmallArea area{TargetImages.DataAreaImage, ImageRanges.OtpStartAddr, kDataAreaImageSize,
-                          false, kNoOtpDataText};
+    const TSmallArea area{.image = TargetImages.DataAreaImage,
+                          .size = kDataAreaImageSize,
+                          .used = OtpDataInUse().size(),
+                          .base = ImageRanges.OtpStartAddr,
+                          .windowCounts = false,
+                          .noDataText = kNoOtpDataText};
     if (!LoadSmallImage(file, OtpFormatOfName(file), area)) return;
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());

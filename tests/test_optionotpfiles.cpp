@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "ObjFileTestUtil.h"
+#include "platform/HexText.h"
 #include "platform/LogMemo.h"
 #include "platform/TimeFormat.h"
 #include "support/MainFixture.h"
 #include "support/ShortRead.h"
+#include "target/ObjectFiles.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -21,6 +23,7 @@ class OptOtpFilesTest : public MainFixture {
         MainFixture::SetUp();
         ChipParams.ChipSelected = 1;
         ChipParams.OptFileAddr = 0xFFFFFFFF;
+        ChipParams.DataAreaSize = kDataAreaImageSize;  // the whole OTP image in use
     }
     QString Write(const QString& name, const QByteArray& bytes) const {
         WriteFileBytes(folder() + name, bytes);
@@ -390,6 +393,72 @@ TEST_F(OptOtpFilesTest, FilesWithoutDataForTheArea) {
         EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
         EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
         EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// An OTP file must put data into the OTP data in use, the chip's or project's data area
+// (at most the image); one that stores nothing there is refused and changes nothing, even
+// when it fills the image beyond. A file that loads erases the whole image first, and the
+// check values cover the area in use.
+TEST_F(OptOtpFilesTest, OtpFilesNeedDataInTheAreaInUse) {
+    const Bytes data = Pattern(16, 0x90);
+    const auto hexAt = [](uint16_t offset, const Bytes& bytes) {
+        return TextLines({HexRecord(0, offset, bytes), ":00000001FF"});
+    };
+    struct Case {
+        const char* what;
+        uint16_t dataAreaSize;
+        const char* name;
+        QByteArray content;
+        int loadedAt;  // where the file's bytes lie in the image; -1: refused
+        size_t count;  // how many
+    } cases[] = {
+        {"HEX past the 528 bytes in use", 528, "high.hex", hexAt(0x400, data), -1, 0},
+        {"HEX right after them", 528, "next.hex", hexAt(0x210, data), -1, 0},
+        {"S-records right after them", 528, "next.s19", TextLines({SRecord('1', 2, 0x210, data)}),
+         -1, 0},
+        {"HEX at 0", 528, "low.hex", hexAt(0, data), 0, 16},
+        {"HEX whose first byte is the last in use", 528, "edge.hex", hexAt(0x20F, data), 0x20F, 16},
+        {"raw file shorter than the area", 528, "short.bin", Raw(data), 0, 16},
+        {"raw file longer than the area", 528, "long.bin", Raw(Pattern(1000, 0x90)), 0, 1000},
+        {"no data area: HEX", 0, "none.hex", hexAt(0, data), -1, 0},
+        {"no data area: raw", 0, "none.bin", Raw(data), -1, 0},
+        {"the whole image in use", 4096, "top.hex", hexAt(0xFF0, data), 0xFF0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipParams.DataAreaSize = c.dataAreaSize;
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x22);
+        ImageChecksums.OtpCrc = 0x1234;
+        ImageChecksums.OtpSum16 = 0x5678;
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        dialogs.ChooseFile(Write(QLatin1String(c.name), c.content));
+        form->LoadOTPDataFile1->trigger();
+        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+        if (c.loadedAt < 0) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+            EXPECT_EQ(dialogs.shown[0].text,
+                      QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
+                          .arg(QLatin1String(c.name)));
+            EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
+            EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
+            EXPECT_EQ(ImageChecksums.OtpSum16, 0x5678);
+            EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
+        Bytes want(4096, 0xFF);
+        const Bytes stored = Pattern(c.count, 0x90);  // data, or a longer raw file
+        std::copy(stored.begin(), stored.end(), want.begin() + c.loadedAt);
+        EXPECT_EQ(Otp(0, 4096), want);
+        const uint16_t crc = CalcCrc16(want.data(), 0, c.dataAreaSize - 1u);
+        EXPECT_EQ(ImageChecksums.OtpCrc, crc);
+        EXPECT_EQ(LogLines().filter(QStringLiteral("> Load OTP Data file of")).size(), 1);
+        EXPECT_EQ(LogTexts().count(QStringLiteral("OTP Data CRC  Sum = ") + Hex0x(crc, 4)), 1)
+            << LogTexts().join(QLatin1Char('\n')).toStdString();
     }
 }
 
