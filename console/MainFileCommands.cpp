@@ -43,6 +43,10 @@ const QString kNoOptionDataText =
     QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！");
 const QString kNoOtpDataText =
     QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！");
+// %1: the file name. A longer raw file is no such file: an application binary, say.
+const QString kOptionTooLongText =
+    QStringLiteral("选项字节文件\"%1\"的长度超出选项字节范围，未加载！");
+const QString kOtpTooLongText = QStringLiteral("OTP数据文件\"%1\"的长度超出OTP数据范围，未加载！");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.
@@ -364,22 +368,24 @@ TObjFormat OtpFormatOfName(const QString& fileName) {
 }
 
 // An option-byte or OTP data image that a file loads into. A load erases its first `size`
-// bytes; a file must put data into the first `used` of them, the area in use. Records are
-// placed from `base` on; those of the option-byte window count when the image is the
-// option bytes.
+// bytes, the most that a raw file may hold; a file must put data into the first `used` of
+// them, the area in use. Records are placed from `base` on; those of the option-byte
+// window count when the image is the option bytes.
 struct TSmallArea {
     std::span<uint8_t> image;
     size_t size;
     size_t used;
     uint32_t base;
     bool windowCounts;
-    const QString& noDataText;  // %1: the file name
+    const QString& noDataText;   // %1: the file name
+    const QString& tooLongText;  // %1: the file name
 };
 
 // What a file brought into a small area.
 struct TAreaRead {
     bool complete = true;  // false: the operator stopped at a faulty record
     bool hit = false;      // a byte stored into the area in use
+    bool tooLong = false;  // a raw file longer than the area's size
 };
 
 TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea& area) {
@@ -397,7 +403,8 @@ TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallA
             read.complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::Bin:
-            ReadBinFileSum(fileName, area.image, lastIdx, sum);
+            read.tooLong =
+                ReadBinFileSum(fileName, area.image.first(area.size), lastIdx, sum) > area.size;
             notes.Watched.Stored(0, static_cast<uint64_t>(lastIdx + 1));
             break;
         case TObjFormat::None:
@@ -410,17 +417,18 @@ TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallA
 
 // Loads an option-byte or OTP data file; true when the image took it. Both images (records
 // of the option-byte window reach the option bytes) change only when the file is read to
-// its end and puts data into the area in use. A file that cannot be read whole raises
-// EInOutError; Abort at a faulty record changes nothing; a file without data is refused
-// with a box.
+// its end, puts data into the area in use and, raw, fits the area's size. A file that
+// cannot be read whole raises EInOutError; Abort at a faulty record changes nothing; a file
+// too long or without data is refused with a box.
 bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea& area) {
     THeldForLoad optionBytes(TargetImages.OptionBytes);
     THeldForLoad otpData(TargetImages.DataAreaImage);
     FillRows16(area.image.data(), static_cast<uint32_t>(area.size / 16 - 1), 0xFF);
     const TAreaRead read = ReadIntoArea(fileName, format, area);
     if (!read.complete) return false;
-    if (!read.hit) {
-        Dialogs::Warning(area.noDataText.arg(QFileInfo(fileName).fileName()));
+    if (read.tooLong || !read.hit) {
+        const QString& text = read.tooLong ? area.tooLongText : area.noDataText;
+        Dialogs::Warning(text.arg(QFileInfo(fileName).fileName()));
         return false;
     }
     optionBytes.Keep();
@@ -462,7 +470,8 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
                           .used = kOptionBytesUsed,
                           .base = kOptionFileBase,
                           .windowCounts = true,
-                          .noDataText = kNoOptionDataText};
+                          .noDataText = kNoOptionDataText,
+                          .tooLongText = kOptionTooLongText};
     if (LoadSmallImage(FileName, format, area)) TakeProtectFromOptionBytes();
 }
 
@@ -474,7 +483,8 @@ void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
                           .used = OtpDataInUse().size(),
                           .base = ImageRanges.OtpStartAddr,
                           .windowCounts = false,
-                          .noDataText = kNoOtpDataText};
+                          .noDataText = kNoOtpDataText,
+                          .tooLongText = kOtpTooLongText};
     if (!LoadSmallImage(file, OtpFormatOfName(file), area)) return;
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());
