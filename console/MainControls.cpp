@@ -526,7 +526,7 @@ QWidget* TTavrinKVQxFRM::CreateViews() {
     chipLayout->addWidget(InfoMemo);
     ViewPageCtrl->addTab(ChipSett, QStringLiteral("Chip Setting"));
 
-    auto makeGrid = [this](QWidget* page, const char* name, QColor color, THexViewModel*& model) {
+    auto makeGrid = [](QWidget* page, const char* name, QColor color, THexViewModel*& model) {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(2, 2, 2, 2);
         auto* view = Named(new QTableView(page), name);

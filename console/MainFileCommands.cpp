@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
-#include <array>
 #include <span>
 #include <vector>
 
@@ -44,6 +43,10 @@ const QString kNoOptionDataText =
     QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！");
 const QString kNoOtpDataText =
     QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！");
+// %1: the file name. A longer raw file is no such file: an application binary, say.
+const QString kOptionTooLongText =
+    QStringLiteral("选项字节文件\"%1\"的长度超出选项字节范围，未加载！");
+const QString kOtpTooLongText = QStringLiteral("OTP数据文件\"%1\"的长度超出OTP数据范围，未加载！");
 
 // The extension of the file name, dot included, upper-cased; empty when it has none.
 // Only a to z change: other letters would map onto the Latin ones the readers look for.
@@ -198,7 +201,7 @@ struct TStagedFile {
 
 // Reads a raw binary at BinLoadOffset, as far as the flash reaches (not only its first
 // MiB: chips of 2 MiB and more take larger files); the file's range is reported as the
-// file has it.
+// file has it, by the bytes read from it.
 void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const std::span<uint8_t> flash = staged.Flash;
     const uint32_t offset = ImageRanges.BinLoadOffset;
@@ -206,11 +209,10 @@ void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const uint64_t first = std::min<uint64_t>(at, flash.size());
     const uint64_t room = flash.size() - first;
     int32_t lastIdx = -1;
-    ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
+    const uint64_t fileSize =
+        ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
     staged.Notes.Stored = static_cast<uint64_t>(lastIdx + 1);
     staged.Notes.Watched.Stored(first, staged.Notes.Stored);
-    const QFileInfo info(fileName);
-    const uint64_t fileSize = info.isFile() && info.isReadable() ? uint64_t(info.size()) : 0;
     staged.StartAddr = ChipParams.FlashStartAddr + offset;
     staged.EndAddr = staged.StartAddr + static_cast<uint32_t>(fileSize) - 1;
     const uint64_t keptEnd = at + std::min(fileSize, room);  // the first index not loaded
@@ -370,72 +372,77 @@ TObjFormat OtpFormatOfName(const QString& fileName) {
     return format == TObjFormat::Hex || format == TObjFormat::SRec ? format : TObjFormat::Bin;
 }
 
-// An option-byte or OTP data image that a file loads into: its first `used` bytes are
-// erased first and are the area a file must put data into; records are placed from
-// `base` on. Records of the option-byte window count when the image is the option bytes.
-template <size_t N>
+// An option-byte or OTP data image that a file loads into. A load erases its first `size`
+// bytes, the most that a raw file may hold; a file must put data into the first `used` of
+// them, the area in use. Records are placed from `base` on; those of the option-byte
+// window count when the image is the option bytes.
 struct TSmallArea {
-    std::array<uint8_t, N>& image;
+    std::span<uint8_t> image;
+    size_t size;
+    size_t used;
     uint32_t base;
-    uint32_t used;
     bool windowCounts;
-    const QString& noDataText;  // %1: the file name
+    const QString& noDataText;   // %1: the file name
+    const QString& tooLongText;  // %1: the file name
 };
 
-// Reads the file into the area's image; true when it stored a byte into the area.
-// `complete` is false when the operator stopped at a faulty record; `optionBytes` tells
-// whether records of the option-byte window reached the option bytes in use.
-template <size_t N>
-bool ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
-                  bool& complete, bool& optionBytes) {
+// What a file brought into a small area.
+struct TAreaRead {
+    bool complete = true;      // false: the operator stopped at a faulty record
+    bool hit = false;          // a byte stored into the area in use
+    bool tooLong = false;      // a raw file longer than the area's size
+    bool optionBytes = false;  // records of the option-byte window wrote option bytes in use
+};
+
+TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallArea& area) {
     TReadNotes notes;
-    notes.Watched = {.From = 0, .To = area.used - 1u};
-    notes.OptionWatched = {.From = 0, .To = kOptionBytesUsed - 1u};
+    if (area.used > 0) notes.Watched = {.From = 0, .To = area.used - 1};
+    notes.OptionWatched = {.From = 0, .To = kOptionBytesUsed - 1};
     uint32_t start = 0, end = 0, sum = 0;
     int32_t lastIdx = -1;
-    complete = true;
+    TAreaRead read;
     switch (format) {
         case TObjFormat::Hex:
-            complete = ReadHexFile(fileName, area.base, area.image, start, end, sum, &notes);
+            read.complete = ReadHexFile(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::SRec:
-            complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
+            read.complete = ReadS19File(fileName, area.base, area.image, start, end, sum, &notes);
             break;
         case TObjFormat::Bin:
-            ReadBinFileSum(fileName, area.image, lastIdx, sum);
+            read.tooLong =
+                ReadBinFileSum(fileName, area.image.first(area.size), lastIdx, sum) > area.size;
             notes.Watched.Stored(0, static_cast<uint64_t>(lastIdx + 1));
             break;
         case TObjFormat::None:
-            complete = false;
+            read.complete = false;
             break;
     }
-    optionBytes = notes.OptionWatched.Hit;
-    return notes.Watched.Hit || (area.windowCounts && optionBytes);
+    read.optionBytes = notes.OptionWatched.Hit;
+    read.hit = notes.Watched.Hit || (area.windowCounts && read.optionBytes);
+    return read;
 }
 
-// Loads an option-byte or OTP data file; true when the image took it. The image and the
-// option bytes (which records of the option-byte window reach) change only when the file
-// is read to its end and puts data into the area. A file that cannot be read whole raises
-// EInOutError; Abort at a faulty record and a file without data change nothing, the
-// latter told in a box. `windowHit`, when given, tells whether records of the option-byte
-// window wrote option bytes in use.
-template <size_t N>
-bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea<N>& area,
-                    bool* windowHit = nullptr) {
+// Loads an option-byte or OTP data file; true when the image took it. Both images (records
+// of the option-byte window reach the option bytes) change only when the file is read to
+// its end, puts data into the area in use and, raw, fits the area's size. A file that
+// cannot be read whole raises EInOutError; Abort at a faulty record changes nothing; a file
+// too long or without data is refused with a box. `optionBytesWritten`, when given, tells whether
+// records of the option-byte window wrote option bytes in use.
+bool LoadSmallImage(const QString& fileName, TObjFormat format, const TSmallArea& area,
+                    bool* optionBytesWritten = nullptr) {
     THeldForLoad optionBytes(TargetImages.OptionBytes);
-    THeldForLoad held(area.image);
-    FillRows16(area.image.data(), area.used / 16 - 1, 0xFF);
-    bool complete = false;
-    bool window = false;
-    const bool hit = ReadIntoArea(fileName, format, area, complete, window);
-    if (windowHit) *windowHit = window;
-    if (!complete) return false;
-    if (!hit) {
-        Dialogs::Warning(area.noDataText.arg(QFileInfo(fileName).fileName()));
+    THeldForLoad otpData(TargetImages.DataAreaImage);
+    FillRows16(area.image.data(), static_cast<uint32_t>(area.size / 16 - 1), 0xFF);
+    const TAreaRead read = ReadIntoArea(fileName, format, area);
+    if (optionBytesWritten) *optionBytesWritten = read.optionBytes;
+    if (!read.complete) return false;
+    if (read.tooLong || !read.hit) {
+        const QString& text = read.tooLong ? area.tooLongText : area.noDataText;
+        Dialogs::Warning(text.arg(QFileInfo(fileName).fileName()));
         return false;
     }
-    held.Keep();
     optionBytes.Keep();
+    otpData.Keep();
     return true;
 }
 
@@ -468,8 +475,13 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
         Dialogs::Warning(kNoReaderText.arg(QFileInfo(FileName).fileName()));
         return;
     }
-    const TSmallArea area{TargetImages.OptionBytes, kOptionFileBase, kOptionBytesUsed, true,
-                          kNoOptionDataText};
+    const TSmallArea area{.image = TargetImages.OptionBytes,
+                          .size = kOptionBytesUsed,
+                          .used = kOptionBytesUsed,
+                          .base = kOptionFileBase,
+                          .windowCounts = true,
+                          .noDataText = kNoOptionDataText,
+                          .tooLongText = kOptionTooLongText};
     if (LoadSmallImage(FileName, format, area)) {
         TakeProtectFromOptionBytes(TOptionBytesLoad::OptionByteFile);
     }
@@ -478,13 +490,18 @@ void TTavrinKVQxFRM::LoadOptionByteFile(const QString& FileName) {
 void TTavrinKVQxFRM::LoadOTPDataFile1Click() {
     if (RefusedWhileBusy() || !ChipChosen() || !OpenDialogOTP.Execute()) return;
     const QString file = OpenDialogOTP.FileName;
-    const TSmallArea area{TargetImages.DataAreaImage, ImageRanges.OtpStartAddr, kDataAreaImageSize,
-                          false, kNoOtpDataText};
-    bool windowHit = false;
-    if (!LoadSmallImage(file, OtpFormatOfName(file), area, &windowHit)) return;
+    const TSmallArea area{.image = TargetImages.DataAreaImage,
+                          .size = kDataAreaImageSize,
+                          .used = OtpDataInUse().size(),
+                          .base = ImageRanges.OtpStartAddr,
+                          .windowCounts = false,
+                          .noDataText = kNoOtpDataText,
+                          .tooLongText = kOtpTooLongText};
+    bool optionBytes = false;
+    if (!LoadSmallImage(file, OtpFormatOfName(file), area, &optionBytes)) return;
     AddLogLine(QStringLiteral("> Load OTP Data file of \"%1\" at ").arg(file) + ShortDateStr() +
                QLatin1Char(',') + LongTimeStr());
-    if (windowHit) TakeProtectFromOptionBytes(TOptionBytesLoad::OtpFile);
+    if (optionBytes) TakeProtectFromOptionBytes(TOptionBytesLoad::OtpFile);
     ShowOtpData();
 }
 

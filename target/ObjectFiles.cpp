@@ -478,25 +478,35 @@ void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_
 
 namespace {
 
-// Reads the opened file into Buf, as ReadBinFile describes. A read that gives fewer bytes
-// than the file's size promised (an I/O error, a file cut short while it is read, a
-// kernel file whose size says more than it holds) raises EInOutError: the bytes before it
-// stay in Buf.
-void ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
-                 uint64_t Cap) {
-    const qint64 size = std::min<qint64>(
-        {file.size(), qint64(std::min<uint64_t>(Cap, INT64_MAX)), qint64(Buf.size())});
-    LastIdx = static_cast<int32_t>(size - 1);
-    for (qint64 pos = 0; pos < size;) {
-        const qint64 want = std::min<qint64>(size - pos, kBinChunk);
-        uint8_t* at = Buf.data() + pos;
-        const qint64 got = file.read(reinterpret_cast<char*>(at), want);
-        if (got != want) throw ReadStopped(file, pos + std::max<qint64>(got, 0), size);
-        if (Sum) {
-            for (qint64 i = 0; i < want; ++i) *Sum += at[i];
+// Reads the opened file to its end into Buf, as ReadBinFile describes, and returns the
+// number of bytes it held: those past the cap or past Buf are counted, not stored. A file
+// whose size says 0 (a pipe, a /proc file) is read whole all the same. A read that fails,
+// or that ends before the size the file had when opened (a file cut short while it is
+// read, a kernel file whose size says more than it holds), raises EInOutError: the bytes
+// before it stay in Buf.
+uint64_t ReadBinInto(QFile& file, std::span<uint8_t> Buf, int32_t& LastIdx, uint32_t* Sum,
+                     uint64_t Cap) {
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    const std::span<uint8_t> kept =
+        Buf.first(static_cast<size_t>(std::min<uint64_t>(Buf.size(), Cap)));
+    uint64_t total = 0;
+    char chunk[kBinChunk];
+    for (qint64 got = 0; (got = file.read(chunk, kBinChunk)) != 0;) {
+        if (got < 0) throw ReadStopped(file, qint64(total), size);
+        if (total < kept.size()) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(got, kept.size() - total));
+            std::memcpy(kept.data() + total, chunk, n);
+            if (Sum) {
+                for (size_t i = 0; i < n; ++i) *Sum += static_cast<uint8_t>(chunk[i]);
+            }
         }
-        pos += want;
+        total += static_cast<uint64_t>(got);
     }
+    if (total < uint64_t(size) || file.error() != QFileDevice::NoError) {
+        throw ReadStopped(file, qint64(total), size);
+    }
+    LastIdx = static_cast<int32_t>(std::min<uint64_t>(total, kept.size())) - 1;
+    return total;
 }
 
 }  // namespace
@@ -513,12 +523,13 @@ bool ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastI
     return true;
 }
 
-void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
-                    uint32_t& Sum, uint64_t Cap) {
+uint64_t ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
+                        uint32_t& Sum, uint64_t Cap) {
+    LastIdx = -1;
     QFile file(FileName);
     OpenToRead(file);
     Sum = 0;
-    ReadBinInto(file, Buf, LastIdx, &Sum, Cap);
+    return ReadBinInto(file, Buf, LastIdx, &Sum, Cap);
 }
 
 void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t StartIdx,

@@ -43,7 +43,7 @@ constexpr uint8_t kRecordFaulty = 4;       // wrong checksum, or too short for i
 constexpr uint8_t kRecordUnknownType = 5;  // Intel HEX type above 05
 
 constexpr uint32_t kObjWindowSize = 0x400000;  // addresses a reader maps from BaseAddr on
-constexpr uint32_t kBinReadCap = 0x100000;     // raw files are read up to 1 MiB
+constexpr uint32_t kBinReadCap = 0x100000;     // raw files are stored up to 1 MiB
 
 // Data bytes of a file that could not be placed: addressed from BaseAddr on, but past the
 // end of the destination (beyond the 4 MiB window included).
@@ -101,18 +101,20 @@ uint8_t ParseS19Line(std::string_view Line, uint32_t BaseAddr, std::span<uint8_t
 void WriteS19File(const QString& FileName, std::span<const uint8_t> Buf, uint32_t BaseAddr,
                   uint32_t StartAddr, uint32_t EndAddr);
 
-// Raw binary. Fills Buf[0..n-1] with the first n bytes of the file, n being the file size
-// capped at 1 MiB and at the size of Buf, and sets LastIdx := n - 1. True when all n bytes
-// were read; false, without a message, when the file cannot be opened (nothing read,
-// LastIdx -1) or a read stopped before the n bytes (what came before stays in Buf).
+// Raw binary. Reads the file to its end, also one whose size says 0 (a pipe, a /proc
+// file), and fills Buf[0..n-1] with its first n bytes, n being the bytes read capped at
+// 1 MiB and at the size of Buf; sets LastIdx := n - 1. True when the file was read whole;
+// false, without a message, when it cannot be opened (nothing read, LastIdx -1) or a read
+// failed or ended before the size the file had when opened (what came before stays in Buf).
 bool ReadBinFile(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx);
-// The same with the byte sum, for the loaders that tell what they cannot read (object,
-// option-byte and OTP data files): a file that cannot be opened, or whose read stops before
-// its n bytes, raises EInOutError with the file's name and the reason, as the record
-// readers do. Cap: the most bytes read; the object-file loader reads as far as the chip
-// reaches.
-void ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
-                    uint32_t& Sum, uint64_t Cap = kBinReadCap);
+// The same with the byte sum of the bytes stored, for the loaders that tell what they
+// cannot read (object, option-byte and OTP data files): a file that cannot be opened or
+// read whole raises EInOutError with the file's name and the reason, as the record readers
+// do. Returns the file's length as read, bytes past Buf or the cap included, so that a
+// loader can refuse or report what did not fit. Cap: the most bytes stored; the object-file
+// loader stores as far as the chip reaches.
+uint64_t ReadBinFileSum(const QString& FileName, std::span<uint8_t> Buf, int32_t& LastIdx,
+                        uint32_t& Sum, uint64_t Cap = kBinReadCap);
 // Writes Buf[StartIdx..EndIdx] (nothing when EndIdx < StartIdx), cut at the end of Buf.
 void WriteBinFile(const QString& FileName, std::span<const uint8_t> Buf, uint32_t StartIdx,
                   uint32_t EndIdx);

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <list>
 #include <numeric>
 
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
+#include "support/FedPipe.h"
 #include "support/ShortRead.h"
 #include "target/ObjectFiles.h"
 
@@ -71,6 +73,68 @@ TEST_F(BinFileTest, LongerThanTheDestinationIsCut) {
     EXPECT_EQ(std::count(guarded.begin(), guarded.begin() + 16, 0xEE), 16);
     EXPECT_EQ(std::count(guarded.begin() + 272, guarded.end(), 0xEE), 512 - 272);
     EXPECT_EQ(sum, std::accumulate(p.begin(), p.begin() + 256, 0u));
+}
+
+// Raw files are read to their end, not to the size that the system gives: a pipe and a
+// /proc file, whose size says 0, are read whole. The length returned counts every byte
+// read, also those past the destination, which are not stored.
+TEST_F(BinFileTest, ReadToTheEndOfTheFile) {
+    const QString procFile = QStringLiteral("/proc/version");
+    const QByteArray procText = ReadFileBytes(procFile);
+    enum TSource { kPlain, kPipe, kProc };
+    const QByteArray pattern = AsBytes(Pattern(3000, 7));
+    struct Case {
+        const char* what;
+        TSource source;
+        QByteArray content;
+        size_t destSize;
+    } cases[] = {
+        {"plain file longer than the destination", kPlain, pattern, 1024},
+        {"pipe", kPipe, pattern, 4096},
+        {"pipe longer than the destination", kPipe, pattern, 1024},
+        {"pipe longer than its own buffer", kPipe, AsBytes(Pattern(100000, 9)), 0x20000},
+        {"empty pipe", kPipe, QByteArray(), 64},
+        {"/proc file", kProc, procText, 4096},
+    };
+    std::list<TFedPipe> pipes;
+    int made = 0;
+    // A new file of the case's kind for each read: a pipe serves one reader.
+    const auto source = [&](const Case& c) {
+        const QString path = Path("src") + QString::number(made++) + QStringLiteral(".bin");
+        switch (c.source) {
+            case kPlain:
+                WriteFileBytes(path, c.content);
+                break;
+            case kPipe:
+                EXPECT_TRUE(pipes.emplace_back(path, c.content).Made());
+                break;
+            case kProc:
+                EXPECT_TRUE(QFile::link(procFile, path));
+                break;
+        }
+        return path;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.source == kProc && procText.isEmpty()) continue;
+        const size_t n = std::min<size_t>(size_t(c.content.size()), c.destSize);
+        const Bytes want(c.content.begin(), c.content.begin() + qsizetype(n));
+        Bytes dest(c.destSize + 16, 0xEE);
+        int32_t last = 77;
+        uint32_t sum = 77;
+        EXPECT_EQ(ReadBinFileSum(source(c), std::span<uint8_t>(dest).first(c.destSize), last, sum),
+                  uint64_t(c.content.size()));
+        EXPECT_EQ(last, int32_t(n) - 1);
+        EXPECT_EQ(Bytes(dest.begin(), dest.begin() + qsizetype(n)), want);
+        EXPECT_EQ(std::count(dest.begin() + qsizetype(n), dest.end(), 0xEE),
+                  std::ptrdiff_t(dest.size() - n));
+        EXPECT_EQ(sum, std::accumulate(want.begin(), want.end(), 0u));
+        // Without the sum the same bytes arrive.
+        Bytes again(c.destSize, 0xEE);
+        EXPECT_TRUE(ReadBinFile(source(c), again, last));
+        EXPECT_EQ(last, int32_t(n) - 1);
+        EXPECT_EQ(Bytes(again.begin(), again.begin() + qsizetype(n)), want);
+    }
 }
 
 // A file that cannot be opened: the plain reader reads nothing and says nothing, as its

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <list>
 #include <numeric>
 
 #include "ObjFileTestUtil.h"
 #include "platform/Errors.h"
 #include "platform/HexText.h"
 #include "platform/LogMemo.h"
+#include "support/FedPipe.h"
 #include "support/MainFixture.h"
 #include "target/ObjectFiles.h"
 #include "target/OffsetDialog.h"
@@ -347,6 +349,61 @@ TEST_F(ObjectLoadTest, RawFilesOverOneMiBOnALargeChip) {
                 QStringLiteral("目标文件超出芯片Flash范围：自地址 0x00200000 起共 %1 字节未加载！")
                     .arg(c.leftCount));
         }
+    }
+}
+
+// A raw file is as long as what its read gives up to its end, whatever size the system
+// gives: a pipe or a /proc file (size 0) loads whole, and what passes the chip's end is
+// counted from the bytes read.
+TEST_F(ObjectLoadTest, RawFilesWhoseSizeSaysNothing) {
+    const QString procFile = QStringLiteral("/proc/version");
+    const QByteArray procText = ReadFileBytes(procFile);
+    const Bytes data = Pattern(0x2000, 3);
+    const QByteArray piped(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    struct Case {
+        const char* what;
+        bool fromPipe;  // else the /proc file
+        QByteArray content;
+        const char* offset;
+        uint32_t at;         // where the file lands
+        uint64_t leftCount;  // from the chip end; 0: the file fits, no box
+    } cases[] = {
+        {"a pipe across the chip end", true, piped, "0xF000", 0xF000, 0x1000},
+        {"a pipe that fits", true, piped, "0x2000", 0x2000, 0},
+        {"a /proc file", false, procText, "0", 0, 0},
+    };
+    std::list<TFedPipe> pipes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.content.isEmpty()) continue;  // no such /proc file here
+        const QString path = Path(QStringLiteral("p%1.bin").arg(pipes.size()));
+        if (c.fromPipe) {
+            ASSERT_TRUE(pipes.emplace_back(path, c.content).Made());
+        } else {
+            ASSERT_TRUE(QFile::link(procFile, path));
+        }
+        TargetImages.FlashImage.fill(0xFF);
+        ChipParams.FlashSizeKB = 64;
+        dialogs.shown.clear();
+        AnswerOffset(QString::fromLatin1(c.offset));
+        ASSERT_TRUE(form->LoadObjectFile(path));
+        const uint32_t size = uint32_t(c.content.size());
+        const uint32_t kept = size - uint32_t(c.leftCount);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image()) + c.at, kept),
+                  c.content.left(kept));
+        EXPECT_EQ(ImageRanges.FileEndAddr, c.at + size - 1);
+        EXPECT_EQ(ImageChecksums.FileChecksum,
+                  std::accumulate(c.content.begin(), c.content.begin() + kept, 0u,
+                                  [](uint32_t sum, char b) { return sum + uint8_t(b); }));
+        if (c.leftCount == 0) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(
+            dialogs.shown[0].text,
+            QStringLiteral("目标文件超出芯片Flash范围：自地址 0x00010000 起共 %1 字节未加载！")
+                .arg(c.leftCount));
     }
 }
 

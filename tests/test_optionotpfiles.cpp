@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <list>
 #include <string>
 #include <utility>
 
 #include "ObjFileTestUtil.h"
+#include "platform/HexText.h"
 #include "platform/LogMemo.h"
 #include "platform/TimeFormat.h"
+#include "support/FedPipe.h"
 #include "support/MainFixture.h"
 #include "support/ShortRead.h"
+#include "target/ObjectFiles.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -21,6 +25,7 @@ class OptOtpFilesTest : public MainFixture {
         MainFixture::SetUp();
         ChipParams.ChipSelected = 1;
         ChipParams.OptFileAddr = 0xFFFFFFFF;
+        ChipParams.DataAreaSize = kDataAreaImageSize;  // the whole OTP image in use
     }
     QString Write(const QString& name, const QByteArray& bytes) const {
         WriteFileBytes(folder() + name, bytes);
@@ -121,10 +126,6 @@ TEST_F(OptOtpFilesTest, OptionByteFileLimits) {
     EXPECT_EQ(Opt(0, 1), Bytes{0xCC});
     EXPECT_EQ(Opt(1, 128), Bytes(127, 0xFF));
     EXPECT_EQ(Opt(0xF8, 256), Bytes(8, 0xBB));
-    EXPECT_EQ(TargetImages.CfgBlock[0], 0x77);
-    // A raw file longer than the option bytes stops at their end.
-    form->LoadOptionByteFile(Write(QStringLiteral("long.bin"), QByteArray(300, 0x3C)));
-    EXPECT_EQ(Opt(0, 256), Bytes(256, 0x3C));
     EXPECT_EQ(TargetImages.CfgBlock[0], 0x77);
 }
 
@@ -386,6 +387,143 @@ TEST_F(OptOtpFilesTest, FilesWithoutDataForTheArea) {
                   (c.otp ? QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
                          : QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！"))
                       .arg(QLatin1String(c.name)));
+        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+        EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
+        EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
+        EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// An OTP file must put data into the OTP data in use, the chip's or project's data area
+// (at most the image); one that stores nothing there is refused and changes nothing, even
+// when it fills the image beyond. A file that loads erases the whole image first, and the
+// check values cover the area in use.
+TEST_F(OptOtpFilesTest, OtpFilesNeedDataInTheAreaInUse) {
+    const Bytes data = Pattern(16, 0x90);
+    const auto hexAt = [](uint16_t offset, const Bytes& bytes) {
+        return TextLines({HexRecord(0, offset, bytes), ":00000001FF"});
+    };
+    struct Case {
+        const char* what;
+        uint16_t dataAreaSize;
+        const char* name;
+        QByteArray content;
+        int loadedAt;  // where the file's bytes lie in the image; -1: refused
+        size_t count;  // how many
+    } cases[] = {
+        {"HEX past the 528 bytes in use", 528, "high.hex", hexAt(0x400, data), -1, 0},
+        {"HEX right after them", 528, "next.hex", hexAt(0x210, data), -1, 0},
+        {"S-records right after them", 528, "next.s19", TextLines({SRecord('1', 2, 0x210, data)}),
+         -1, 0},
+        {"HEX at 0", 528, "low.hex", hexAt(0, data), 0, 16},
+        {"HEX whose first byte is the last in use", 528, "edge.hex", hexAt(0x20F, data), 0x20F, 16},
+        {"raw file shorter than the area", 528, "short.bin", Raw(data), 0, 16},
+        {"raw file longer than the area", 528, "long.bin", Raw(Pattern(1000, 0x90)), 0, 1000},
+        {"no data area: HEX", 0, "none.hex", hexAt(0, data), -1, 0},
+        {"no data area: raw", 0, "none.bin", Raw(data), -1, 0},
+        {"the whole image in use", 4096, "top.hex", hexAt(0xFF0, data), 0xFF0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipParams.DataAreaSize = c.dataAreaSize;
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x22);
+        ImageChecksums.OtpCrc = 0x1234;
+        ImageChecksums.OtpSum16 = 0x5678;
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        dialogs.ChooseFile(Write(QLatin1String(c.name), c.content));
+        form->LoadOTPDataFile1->trigger();
+        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+        if (c.loadedAt < 0) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+            EXPECT_EQ(dialogs.shown[0].text,
+                      QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
+                          .arg(QLatin1String(c.name)));
+            EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
+            EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
+            EXPECT_EQ(ImageChecksums.OtpSum16, 0x5678);
+            EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
+        Bytes want(4096, 0xFF);
+        const Bytes stored = Pattern(c.count, 0x90);  // data, or a longer raw file
+        std::copy(stored.begin(), stored.end(), want.begin() + c.loadedAt);
+        EXPECT_EQ(Otp(0, 4096), want);
+        const uint16_t crc = CalcCrc16(want.data(), 0, c.dataAreaSize - 1u);
+        EXPECT_EQ(ImageChecksums.OtpCrc, crc);
+        EXPECT_EQ(LogLines().filter(QStringLiteral("> Load OTP Data file of")).size(), 1);
+        EXPECT_EQ(LogTexts().count(QStringLiteral("OTP Data CRC  Sum = ") + Hex0x(crc, 4)), 1)
+            << LogTexts().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A raw option-byte file longer than the 128 option bytes in use, or a raw OTP data file
+// longer than the OTP image, is refused with a box that names it and changes nothing. The
+// length is what the file holds when read to its end: a pipe or a /proc file, whose size
+// says 0, is read whole.
+TEST_F(OptOtpFilesTest, RawFilesLongerThanTheirImage) {
+    const QString procFile = QStringLiteral("/proc/self/status");  // far more than 128 bytes
+    enum TSource { kPlain, kPipe, kProc };
+    struct Case {
+        const char* what;
+        bool otp;  // else the option bytes
+        TSource source;
+        size_t size;  // of a plain file or a pipe
+        bool loads;
+    } cases[] = {
+        {"128 option bytes", false, kPlain, 128, true},
+        {"129 option bytes", false, kPlain, 129, false},
+        {"the application's 8 KiB", false, kPlain, 0x2000, false},
+        {"128 option bytes from a pipe", false, kPipe, 128, true},
+        {"8 KiB from a pipe", false, kPipe, 0x2000, false},
+        {"a /proc file", false, kProc, 0, false},
+        {"4096 bytes of OTP data", true, kPlain, 4096, true},
+        {"4097 bytes of OTP data", true, kPlain, 4097, false},
+        {"5000 bytes of OTP data", true, kPlain, 5000, false},
+        {"300 bytes of OTP data from a pipe", true, kPipe, 300, true},
+        {"5000 bytes of OTP data from a pipe", true, kPipe, 5000, false},
+    };
+    std::list<TFedPipe> pipes;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray content = Raw(Pattern(c.size, 0x41));
+        const QString path = folder() + QStringLiteral("f%1.bin").arg(made++);
+        switch (c.source) {
+            case kPlain:
+                WriteFileBytes(path, content);
+                break;
+            case kPipe:
+                ASSERT_TRUE(pipes.emplace_back(path, content).Made());
+                break;
+            case kProc:
+                ASSERT_TRUE(QFile::link(procFile, path));
+                break;
+        }
+        TargetImages.OptionBytes.fill(0x11);
+        TargetImages.DataAreaImage.fill(0x22);
+        ImageChecksums.OtpCrc = 0x1234;
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        dialogs.ChooseFile(path);
+        (c.otp ? form->LoadOTPDataFile1 : form->LoadOptionByteFile1)->trigger();
+        const Bytes image = c.otp ? Otp(0, 4096) : Opt(0, 128);
+        if (c.loads) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            Bytes want(image.size(), 0xFF);
+            std::copy(content.begin(), content.end(), want.begin());
+            EXPECT_EQ(image, want);
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+        EXPECT_EQ(dialogs.shown[0].text,
+                  (c.otp ? QStringLiteral("OTP数据文件\"%1\"的长度超出OTP数据范围，未加载！")
+                         : QStringLiteral("选项字节文件\"%1\"的长度超出选项字节范围，未加载！"))
+                      .arg(QFileInfo(path).fileName()));
         EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
         EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
         EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);

@@ -787,6 +787,7 @@ TEST_F(ProtectionTest, EveryLoadOfOptionBytesSetsTheProtectionTheyTell) {
                     HexFile("app.hex", {HexRecord(0, 0x8000, {1, 2, 3, 4}), window, head, end}));
                 break;
             case OtpFile:
+                ChipParams.DataAreaSize = 528;  // an OTP area in use, as a project brings it
                 dialogs.ChooseFile(
                     HexFile("otp.hex", {HexRecord(0, 0, {1, 2, 3, 4}), window, head, end}));
                 form->LoadOTPDataFile1->trigger();
