@@ -18,8 +18,8 @@ class TUsedSerials {
 
   private:
     // Sorted, four bytes a number: a week of round-the-clock work (a million numbers)
-    // takes a few megabytes, and a look-up is a binary search. Numbers mostly come in
-    // rising order, so most of them are appended.
+    // takes a few megabytes, and a look-up is a binary search. An add moves only the
+    // numbers above it; each programmer's numbers rise, so the highest are appended.
     std::vector<uint32_t> sorted_;
 };
 
