@@ -42,6 +42,17 @@ class OptOtpFilesTest : public MainFixture {
         return Bytes(TargetImages.DataAreaImage.begin() + from,
                      TargetImages.DataAreaImage.begin() + to);
     }
+    // One warning box with the text, and the images, the OTP check value and the log as
+    // the case set them up (option bytes 0x11, OTP data 0x22, OtpCrc 0x1234, no line).
+    void ExpectRefusedWithNothingChanged(const QString& text) const {
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
+        EXPECT_EQ(dialogs.shown[0].text, text);
+        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
+        EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
+        EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
+        EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+    }
 };
 
 // 128 bytes from 0x1FFFF800 in 32-byte HEX records, after a type-04 record.
@@ -381,16 +392,10 @@ TEST_F(OptOtpFilesTest, FilesWithoutDataForTheArea) {
                       c.otp ? 1 : 0);
             continue;
         }
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
-        EXPECT_EQ(dialogs.shown[0].text,
-                  (c.otp ? QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
-                         : QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！"))
-                      .arg(QLatin1String(c.name)));
-        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
-        EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
-        EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
-        EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+        ExpectRefusedWithNothingChanged(
+            (c.otp ? QStringLiteral("OTP数据文件\"%1\"中没有OTP数据范围内的数据，未加载！")
+                   : QStringLiteral("选项字节文件\"%1\"中没有选项字节范围内的数据，未加载！"))
+                .arg(QLatin1String(c.name)));
     }
 }
 
@@ -518,16 +523,10 @@ TEST_F(OptOtpFilesTest, RawFilesLongerThanTheirImage) {
             EXPECT_EQ(image, want);
             continue;
         }
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("Warning"));
-        EXPECT_EQ(dialogs.shown[0].text,
-                  (c.otp ? QStringLiteral("OTP数据文件\"%1\"的长度超出OTP数据范围，未加载！")
-                         : QStringLiteral("选项字节文件\"%1\"的长度超出选项字节范围，未加载！"))
-                      .arg(QFileInfo(path).fileName()));
-        EXPECT_EQ(Opt(0, 256), Bytes(256, 0x11));
-        EXPECT_EQ(Otp(0, 4096), Bytes(4096, 0x22));
-        EXPECT_EQ(ImageChecksums.OtpCrc, 0x1234);
-        EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(QLatin1Char('\n')).toStdString();
+        ExpectRefusedWithNothingChanged(
+            (c.otp ? QStringLiteral("OTP数据文件\"%1\"的长度超出OTP数据范围，未加载！")
+                   : QStringLiteral("选项字节文件\"%1\"的长度超出选项字节范围，未加载！"))
+                .arg(QFileInfo(path).fileName()));
     }
 }
 
