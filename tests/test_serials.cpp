@@ -130,24 +130,46 @@ TEST_F(SerialsTest, UntickingSerialNumbersTurnsTheImageWriteOff) {
 }
 
 // The number typed in the page reaches the image in the chosen byte order, at the low 20
-// bits of its address, and the flash view shows it.
+// bits of its address (on a chip larger than 1 MiB, modulo its size rounded up to a power
+// of two), and the flash view shows it.
 TEST_F(SerialsTest, SerialNumberWrittenIntoTheImage) {
     struct Case {
         const char* addr;
+        uint16_t flashKB;
         bool bigEndian;
         uint32_t index[4];
         uint8_t bytes[4];
     } cases[] = {
-        {"0x08001FF0", true, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x12, 0x34, 0x56, 0x78}},
-        {"0x08001FF0", false, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x78, 0x56, 0x34, 0x12}},
+        {"0x08001FF0", 64, true, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x12, 0x34, 0x56, 0x78}},
+        {"0x08001FF0", 64, false, {0x1FF0, 0x1FF1, 0x1FF2, 0x1FF3}, {0x78, 0x56, 0x34, 0x12}},
         // Two below a multiple of 0x100000: the last two bytes continue at index 0.
-        {"0x080FFFFE", true, {0xFFFFE, 0xFFFFF, 0, 1}, {0x12, 0x34, 0x56, 0x78}},
-        {"0x080FFFFE", false, {0xFFFFE, 0xFFFFF, 0, 1}, {0x78, 0x56, 0x34, 0x12}},
+        {"0x080FFFFE", 64, true, {0xFFFFE, 0xFFFFF, 0, 1}, {0x12, 0x34, 0x56, 0x78}},
+        {"0x080FFFFE", 1024, false, {0xFFFFE, 0xFFFFF, 0, 1}, {0x78, 0x56, 0x34, 0x12}},
+        // A 2 MiB chip: past 1 MiB the number stays at its own address, and wraps at 2 MiB.
+        {"0x08100800",
+         2048,
+         true,
+         {0x100800, 0x100801, 0x100802, 0x100803},
+         {0x12, 0x34, 0x56, 0x78}},
+        {"0x080FFFFE",
+         2048,
+         true,
+         {0xFFFFE, 0xFFFFF, 0x100000, 0x100001},
+         {0x12, 0x34, 0x56, 0x78}},
+        {"0x081FFFFE", 2048, false, {0x1FFFFE, 0x1FFFFF, 0, 1}, {0x78, 0x56, 0x34, 0x12}},
+        // 1.5 MiB rounds up to 2 MiB.
+        {"0x08100800",
+         1536,
+         true,
+         {0x100800, 0x100801, 0x100802, 0x100803},
+         {0x12, 0x34, 0x56, 0x78}},
     };
     form->CheckBoxSN->setChecked(true);
     form->SNEdit1->setText(QStringLiteral("0x12345678"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.addr) + (c.bigEndian ? " big" : " little"));
+        SCOPED_TRACE(std::string(c.addr) + " " + std::to_string(c.flashKB) + " KB" +
+                     (c.bigEndian ? " big" : " little"));
+        ChipParams.FlashSizeKB = c.flashKB;
         TargetImages.FlashImage.fill(0xFF);
         ShowFlashView();
         form->AddrEdit->setText(QString::fromLatin1(c.addr));
@@ -164,10 +186,12 @@ TEST_F(SerialsTest, SerialNumberWrittenIntoTheImage) {
             EXPECT_EQ(Cell(i), HexDigits(c.bytes[k], 2)) << "index " << i;
             EXPECT_TRUE(redrawn.count(int(i / 16))) << "row of index " << i;
         }
-        // Nothing beside the four bytes, and nothing at the address past 1 MiB.
+        // Nothing beside the four bytes.
         EXPECT_EQ(TargetImages.FlashImage[c.index[0] - 1], 0xFF);
         EXPECT_EQ(TargetImages.FlashImage[(c.index[3] + 1)], 0xFF);
-        EXPECT_EQ(TargetImages.FlashImage[0x100000], 0xFF);
+        EXPECT_EQ(std::count_if(TargetImages.FlashImage.begin(), TargetImages.FlashImage.end(),
+                                [](uint8_t b) { return b != 0xFF; }),
+                  4);
     }
 }
 

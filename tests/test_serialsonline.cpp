@@ -14,6 +14,7 @@
 #include "console/HexViewModel.h"
 #include "link/ResultMessages.h"
 #include "platform/HexText.h"
+#include "target/ChipDialog.h"
 #include "target/ObjectFiles.h"
 #include "target/UsedSerials.h"
 
@@ -881,5 +882,78 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
             ASSERT_TRUE(WaitIdle()) << Log();
             EXPECT_FALSE(SlotTexts(1).isEmpty()) << "programmer 2 ran";
         }
+    }
+}
+
+// On a chip larger than 1 MiB the number's place wraps at the chip's flash size rounded up
+// to a power of two: it lands at its own address, and the code at the address 1 MiB below
+// keeps the loaded bytes. A chip of up to 1 MiB wraps at 1 MiB. The image, the program
+// blocks and the verify follow the one rule, so the sequence ends well.
+TEST_F(SerialsOnlineTest, ANumberOnAChipLargerThan1MiBLandsAtItsAddress) {
+    const Bytes low = Pattern(0x2000, 3);
+    const Bytes high = Pattern(0x2000, 5);
+    const struct {
+        const char* typed;  // a model typed into the chip dialog
+        const char* addr;
+        uint32_t index;  // where the number lands
+    } cases[] = {
+        {"HC32F4A0PITB", "0x00100800", 0x100800},  // 2048 KB
+        {"HC32F4A0PITB", "0x08001FF0", 0x1FF0},   {"HC32F4A0PITB", "0x08100800", 0x100800},
+        {"HC32XXXXXK", "0x08200800", 0x200800},  // 3072 KB: wraps at 4 MiB
+        {"HC32F460PETB", "0x08101FF0", 0x1FF0},  // 512 KB: wraps at 1 MiB
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.addr);
+        UsedSerials.Clear();
+        dialogs.forms.push_back([typed = c.typed](QDialog&) {
+            THC32xChipSelFm& d = *HC32xChipSelFm;
+            const QString listed = QStringLiteral("HC32F460PETB");
+            d.ListBoxSeries->setCurrentRow(SeriesOfModel(listed));
+            d.ListBoxChips->setCurrentItem(d.ListBoxChips->findItems(listed, Qt::MatchExactly)[0]);
+            d.EditSelChip->setText(QString::fromLatin1(typed));
+            d.BitBtnOK->click();
+        });
+        form->DevButtonClick();
+        ASSERT_EQ(ChipParams.ChipName, QString::fromLatin1(c.typed));
+        // Code at the bottom and, within the chip, data from 1 MiB and from 2 MiB on.
+        const uint32_t chipBytes = ChipParams.FlashSizeKB * 1024u;
+        QByteArray text = HexFileOf(low, 0);
+        for (const uint32_t base : {0x100000u, 0x200000u}) {
+            if (base >= chipBytes) continue;
+            text.chop(QByteArray(":00000001FF\r\n").size());
+            text += HexFileOf(high, base);
+        }
+        const QString path = folder() + QStringLiteral("big.hex");
+        WriteFileBytes(path, text);
+        dialogs.ChooseFile(path);
+        form->FileOpenBtnClick();
+        ASSERT_EQ(TargetImages.ImageLoaded, 1);
+        form->CheckBoxSN->setChecked(true);
+        form->AddrEdit->setText(QString::fromLatin1(c.addr));
+        SetEditTexts({"0x11223344", "0x40000000", "0x80000000", "0xC0000000"});
+        form->SNOrderChk->setChecked(false);
+        form->ChkBoxPCSN->setChecked(true);
+        OnlyProgrammers({0});
+        dialogs.shown.clear();
+        form->InfoMemo->ClearLines();
+
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle(60000)) << Log();
+
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Programming Success!"));
+        const Bytes chip = ChipFlash(0, chipBytes);
+        Bytes image(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + chipBytes);
+        const Bytes number = LowByteFirst(0x11223344);
+        EXPECT_EQ(ImageAt(c.index, 4), number);
+        std::copy(number.begin(), number.end(), image.begin() + c.index);
+        EXPECT_TRUE(chip == image);  // the number at its place, the loaded bytes elsewhere
+        EXPECT_EQ(Bytes(chip.begin() + c.index, chip.begin() + c.index + 4), number);
+        const uint32_t below = c.index % 0x100000;  // in the code at the bottom
+        if (below != c.index) {
+            EXPECT_EQ(Bytes(chip.begin() + below, chip.begin() + below + 4),
+                      Bytes(low.begin() + below, low.begin() + below + 4));
+        }
+        OnlyProgrammers({0, 1, 2, 3});
     }
 }
