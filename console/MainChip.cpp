@@ -74,6 +74,8 @@ void TTavrinKVQxFRM::MCUNameEditChange() {
     AddInfo(QStringLiteral("Chip \"%1\" has been selected!").arg(MCUNameEdit->text()));
     AddInfo(QStringLiteral("目标芯片地址 = %1~%2.")
                 .arg(Hex0x(ChipParams.FlashStartAddr, 8), Hex0x(ImageRanges.ValidEndAddr, 8)));
+    // The new chip's size may move the serial number's place in the image.
+    FollowSerialPlace();
 }
 
 void TTavrinKVQxFRM::RadioGroupIFClick() {

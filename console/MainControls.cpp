@@ -669,6 +669,8 @@ void TTavrinKVQxFRM::ConnectHandlers() {
     on(ChkBoxAuto, &QCheckBox::toggled, &Main::ChkBoxAutoClick);
     on(CheckBoxCtrl, &QCheckBox::toggled, &Main::CheckBoxCtrlClick);
     on(CheckBoxSN, &QCheckBox::toggled, &Main::CheckBoxSNClick);
+    on(ChkBoxPCSN, &QCheckBox::toggled, &Main::ChkBoxPCSNClick);
+    on(AddrEdit, &QLineEdit::textChanged, &Main::AddrEditChange);
     on(ChkBoxSNDP, &QCheckBox::toggled, &Main::ChkBoxSNDPClick);
 
     on(Timer1, &QTimer::timeout, &Main::Timer1Timer);

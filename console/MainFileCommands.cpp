@@ -16,6 +16,7 @@
 #include "target/ObjectFiles.h"
 #include "target/OffsetDialog.h"
 #include "target/OptionBytes.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -188,6 +189,13 @@ struct TStagedFile {
         Notes.Watched.To = kProtectWordsEnd - 1;
         Notes.OptionWatched.From = 0;
         Notes.OptionWatched.To = kOptionBytesUsed - 1;
+        // A merged file that stores where the image holds the serial number replaces it.
+        if (erased) return;
+        for (uint32_t k = 0; k < kSerialSize; ++k) {
+            if (!SerialInImage.Holds(k)) continue;
+            const uint32_t index = SerialInImage.Indexes()[k];
+            Notes.WatchedBytes[k] = {.From = index, .To = index};
+        }
     }
     std::vector<uint8_t> Flash;
     // A file whose records store nothing leaves its range as the last file had it.
@@ -212,7 +220,7 @@ void ReadRawFile(const QString& fileName, TStagedFile& staged) {
     const uint64_t fileSize =
         ReadBinFileSum(fileName, flash.subspan(first), lastIdx, staged.Sum, room);
     staged.Notes.Stored = static_cast<uint64_t>(lastIdx + 1);
-    staged.Notes.Watched.Stored(first, staged.Notes.Stored);
+    staged.Notes.NoteStored(first, staged.Notes.Stored);
     staged.StartAddr = ChipParams.FlashStartAddr + offset;
     staged.EndAddr = staged.StartAddr + static_cast<uint32_t>(fileSize) - 1;
     const uint64_t keptEnd = at + std::min(fileSize, room);  // the first index not loaded
@@ -248,7 +256,13 @@ void EraseImages() {
 
 // The images take a file read completely.
 void ApplyStagedFile(const TStagedFile& staged, bool erased) {
-    if (erased) EraseImages();
+    if (erased) {
+        EraseImages();
+        SerialInImage.Replaced(0, kFlashImageSize);
+    }
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        if (staged.Notes.WatchedBytes[k].Hit) SerialInImage.Replaced(SerialInImage.Indexes()[k], 1);
+    }
     std::copy(staged.Flash.begin(), staged.Flash.end(), TargetImages.FlashImage.begin());
     ImageRanges.FileStartAddr = staged.StartAddr;
     ImageRanges.FileEndAddr = staged.EndAddr;
@@ -411,7 +425,7 @@ TAreaRead ReadIntoArea(const QString& fileName, TObjFormat format, const TSmallA
         case TObjFormat::Bin:
             read.tooLong =
                 ReadBinFileSum(fileName, area.image.first(area.size), lastIdx, sum) > area.size;
-            notes.Watched.Stored(0, static_cast<uint64_t>(lastIdx + 1));
+            notes.NoteStored(0, static_cast<uint64_t>(lastIdx + 1));
             break;
         case TObjFormat::None:
             read.complete = false;

@@ -1,15 +1,18 @@
 // Serial numbers: the serial-number page's check boxes, the number written into the flash
-// image before programming, and each programmer's own number advanced once its chip got it.
+// image before programming and taken out again when its place moves or a box is unticked,
+// and each programmer's own number advanced once its chip got it.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "console/HexViewModel.h"
 #include "console/MainWindow.h"
 #include "platform/Errors.h"
 #include "platform/HexText.h"
 #include "platform/StrToInt.h"
+#include "target/InfoLog.h"
 #include "target/ObjectFiles.h"
 #include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
@@ -57,6 +60,36 @@ bool FieldShows(const QLineEdit* edit, uint32_t value) {
     }
 }
 
+// The image indexes where the controls put the number now; none while a box is unticked
+// or the address is no number.
+std::optional<TSerialIndexes> WantedSerialPlace(const TTavrinKVQxFRM& form) {
+    if (!form.CheckBoxSN->isChecked() || !form.ChkBoxPCSN->isChecked()) return std::nullopt;
+    try {
+        return SerialIndexes(TTavrinKVQxFRM::SerialFieldValue(form.AddrEdit));
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+// The grid reads the image; a cell shows its new byte once it is redrawn.
+void RedrawSerialBytes(const TTavrinKVQxFRM& form, const TSerialIndexes& indexes) {
+    for (const uint32_t index : indexes) {
+        form.HexViewerModel->RedrawBytes(TargetImages.FlashImage.data() + index, 1);
+    }
+}
+
+// The flash checksums after the number went into the image or out of it: the CRC and the
+// negated sum over the span that the last collection set.
+void ShowSerialImageSum() {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    ChecksumSpan(first, last);
+    const uint8_t* image = TargetImages.FlashImage.data();
+    ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
+    ImageChecksums.FlashSum16 = NegatedAcc16(CalcAccSum(image, first, last));
+    AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
+}
+
 }  // namespace
 
 void TTavrinKVQxFRM::CheckBoxSNClick() {
@@ -68,6 +101,15 @@ void TTavrinKVQxFRM::CheckBoxSNClick() {
     // No image write and no advance while serial numbers are off.
     if (!on) ChkBoxPCSN->setChecked(false);
     ProductionSettings.SerialOn = on ? kFlagOn : 0;
+    FollowSerialPlace();
+}
+
+void TTavrinKVQxFRM::ChkBoxPCSNClick() {
+    FollowSerialPlace();
+}
+
+void TTavrinKVQxFRM::AddrEditChange() {
+    FollowSerialPlace();
 }
 
 void TTavrinKVQxFRM::ChkBoxSNDPClick() {
@@ -85,22 +127,25 @@ void TTavrinKVQxFRM::PutSerialIntoImage() {
     const uint32_t value = ProductionSettings.SerialValue[1];
     const uint32_t addr = ProductionSettings.SerialAddr;
     const bool bigEndian = SNOrderChk->isChecked();
-    uint8_t* image = TargetImages.FlashImage.data();
-    for (int k = 0; k < kSerialSize; ++k) {
-        const uint32_t index = SerialImageIndex(addr, static_cast<uint32_t>(k));
-        image[index] = SerialByte(value, k, bigEndian);
-        // The grid reads the image; its cell shows the new byte once the row is redrawn.
-        HexViewerModel->RedrawBytes(image + index, 1);
-    }
-
-    uint32_t first = 0;
-    uint32_t last = 0;
-    ChecksumSpan(first, last);
-    ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
-    ImageChecksums.FlashSum16 = NegatedAcc16(CalcAccSum(image, first, last));
-
+    TSerialBytes bytes{};
+    for (int k = 0; k < kSerialSize; ++k) bytes[k] = SerialByte(value, k, bigEndian);
+    const TSerialIndexes before = SerialInImage.Indexes();
+    const TSerialIndexes at = SerialIndexes(addr);
+    SerialInImage.Put(TargetImages.FlashImage.data(), at, bytes);
+    RedrawSerialBytes(*this, before);
+    RedrawSerialBytes(*this, at);
+    ShowSerialImageSum();
     RedrawHexRows((addr - ChipParams.FlashStartAddr) & ~(kRowBytes - 1));
-    AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
+}
+
+void TTavrinKVQxFRM::FollowSerialPlace() {
+    if (!SerialInImage.Placed()) return;
+    const std::optional<TSerialIndexes> wanted = WantedSerialPlace(*this);
+    if (wanted && *wanted == SerialInImage.Indexes()) return;
+    const TSerialIndexes at = SerialInImage.Indexes();
+    if (!SerialInImage.Withdraw(TargetImages.FlashImage.data())) return;
+    RedrawSerialBytes(*this, at);
+    ShowSerialImageSum();
 }
 
 void TTavrinKVQxFRM::AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) {

@@ -132,8 +132,14 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
 
     // ---- serial numbers (MainSerials.cpp) ----
     void CheckBoxSNClick();
+    void ChkBoxPCSNClick();
+    void AddrEditChange();
     void ChkBoxSNDPClick();
     void PutSerialIntoImage();
+    // The image holds a number only where the serial settings shown put it now, and only
+    // while both boxes are ticked: when they no longer put it there, its bytes get back
+    // the data under them, with the view and the sum.
+    void FollowSerialPlace();
     void AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) override;
     // A serial number as the serial fields show it (ChkBoxSNDP: decimal).
     QString SerialValueText(uint32_t Value) const;

@@ -99,7 +99,7 @@ uint8_t TakeData(std::string_view line, size_t pos, uint32_t count, std::span<ui
 void NoteRecord(TReadNotes* notes, uint32_t baseAddr, uint64_t index, uint32_t count,
                 uint64_t destSize) {
     if (!notes) return;
-    if (index < destSize) notes->Watched.Stored(index, std::min<uint64_t>(count, destSize - index));
+    if (index < destSize) notes->NoteStored(index, std::min<uint64_t>(count, destSize - index));
     if (index + count <= destSize) return;
     const uint64_t first = std::max(index, destSize);
     notes->LeftOut.Add(baseAddr + first, index + count - first);

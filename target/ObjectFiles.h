@@ -2,6 +2,7 @@
 // Object files (Intel HEX, S-records, raw binary) and the check values that the whole
 // system shares.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -71,9 +72,18 @@ struct TWatchedRange {
 struct TReadNotes {
     TLeftOut LeftOut;
     TWatchedRange Watched;
+    // Single destination bytes watched besides (none by default): those of the serial
+    // number in the flash image, which a file merged into it may replace.
+    std::array<TWatchedRange, 4> WatchedBytes{};
     uint64_t Stored = 0;  // data bytes stored into the destination (not the option bytes)
     // Option-byte indexes that records of the option-byte window stored into.
     TWatchedRange OptionWatched;
+
+    // Destination indexes index .. index + count - 1 got data of the file.
+    void NoteStored(uint64_t index, uint64_t count) {
+        Watched.Stored(index, count);
+        for (TWatchedRange& byte : WatchedBytes) byte.Stored(index, count);
+    }
 };
 
 // Intel HEX. StartAddr/EndAddr: lowest and highest stored address; Sum: byte sum of the

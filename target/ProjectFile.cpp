@@ -15,6 +15,7 @@
 #include "target/MainFormApi.h"
 #include "target/OptionBytes.h"
 #include "target/RandomGen.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -386,6 +387,7 @@ void ApplyStage(const TPrjStage& s) {
     std::copy(s.Cfg.begin(), s.Cfg.end(), TargetImages.CfgBlock.begin());
     // The image is not cleared: bytes beyond the project's flash keep their content.
     std::copy(s.Flash.begin(), s.Flash.end(), TargetImages.FlashImage.begin());
+    SerialInImage.Replaced(0, s.Flash.size());
 
     ProjectFileState.PrjSum = s.Sum;
     ProjectFileState.PrjFlashBytes = s.FlashBytes;

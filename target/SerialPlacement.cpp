@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <bit>
 
-#include "target/SharedRecords.h"
-
 namespace {
 
 constexpr uint64_t kSmallChipWrap = 0x100000;
 
 }  // namespace
+
+TSerialInImage SerialInImage;
 
 uint32_t SerialWrapSize() {
     const uint64_t flashBytes = uint64_t{ChipParams.FlashSizeKB} * 1024;
@@ -24,15 +24,52 @@ uint32_t SerialImageIndex(uint32_t SerialAddr, uint32_t k) {
 }
 
 bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index) {
-    for (uint32_t k = 0; k < kSerialSize; ++k) {
-        if (SerialImageIndex(SerialAddr, k) == Index) return true;
-    }
-    return false;
+    const TSerialIndexes at = SerialIndexes(SerialAddr);
+    return std::find(at.begin(), at.end(), Index) != at.end();
 }
 
 bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End) {
+    const TSerialIndexes at = SerialIndexes(SerialAddr);
+    return std::all_of(at.begin(), at.end(), [End](uint32_t index) { return index < End; });
+}
+
+TSerialIndexes SerialIndexes(uint32_t SerialAddr) {
+    TSerialIndexes at{};
+    for (uint32_t k = 0; k < kSerialSize; ++k) at[k] = SerialImageIndex(SerialAddr, k);
+    return at;
+}
+
+void TSerialInImage::Put(uint8_t* Image, const TSerialIndexes& Indexes, const TSerialBytes& Bytes) {
+    if (Indexes != indexes_) Withdraw(Image);
+    indexes_ = Indexes;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        if (SerialImageIndex(SerialAddr, k) >= End) return false;
+        uint8_t& byte = Image[indexes_[k]];
+        if (!held_[k]) under_[k] = byte;
+        byte = written_[k] = Bytes[k];
+        held_[k] = true;
     }
-    return true;
+}
+
+bool TSerialInImage::Withdraw(uint8_t* Image) {
+    bool changed = false;
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        if (!held_[k]) continue;
+        held_[k] = false;
+        uint8_t& byte = Image[indexes_[k]];
+        // A byte that no longer holds what was written there holds someone else's data.
+        if (byte != written_[k] || byte == under_[k]) continue;
+        byte = under_[k];
+        changed = true;
+    }
+    return changed;
+}
+
+void TSerialInImage::Replaced(uint64_t From, uint64_t Count) {
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        if (indexes_[k] >= From && indexes_[k] - From < Count) held_[k] = false;
+    }
+}
+
+bool TSerialInImage::Placed() const {
+    return std::any_of(held_.begin(), held_.end(), [](bool held) { return held; });
 }

@@ -5,14 +5,54 @@
 // that has its flash size rounded up to a power of two, so that its number never lands in
 // its first MiB of code. The image write, the program packets and the verify all place the
 // number by this rule, so the chips get it where the image has it.
+//
+// The image itself holds a number only where the settings put it now: the record of the
+// number in the image keeps what lay under it, to give those bytes back when it goes.
+#include <array>
 #include <cstdint>
+
+#include "target/SharedRecords.h"
 
 // The span at which a number's place wraps for the chosen chip.
 uint32_t SerialWrapSize();
-
 // The image index of byte k (0: the number's own address) of the number at SerialAddr.
 uint32_t SerialImageIndex(uint32_t SerialAddr, uint32_t k);
 // Whether the image index holds one of the number's bytes.
 bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index);
 // Whether every byte of the number lies below the image index End.
 bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End);
+
+using TSerialIndexes = std::array<uint32_t, kSerialSize>;
+using TSerialBytes = std::array<uint8_t, kSerialSize>;
+
+// The image indexes of the number at SerialAddr, byte 0 first.
+TSerialIndexes SerialIndexes(uint32_t SerialAddr);
+
+// The serial number that the image holds: its indexes, the bytes written there and what
+// the image held under them before the first number went there (the loaded data).
+class TSerialInImage {
+  public:
+    // Writes the bytes at the indexes. A number held elsewhere comes out first; at the
+    // same place the bytes under the earlier number stay those under the new one.
+    void Put(uint8_t* Image, const TSerialIndexes& Indexes, const TSerialBytes& Bytes);
+    // Gives every byte that still holds the number back what lay under it; true when a
+    // byte changed. The image then holds no number.
+    bool Withdraw(uint8_t* Image);
+    // The image bytes From .. From + Count - 1 got data of their own (a load, a chip
+    // read): the number's bytes among them are left as they are from now on.
+    void Replaced(uint64_t From, uint64_t Count);
+    // Whether a byte of the number is still in the image.
+    bool Placed() const;
+    // The indexes of the number last written.
+    const TSerialIndexes& Indexes() const { return indexes_; }
+    // Which of them still hold the number.
+    bool Holds(uint32_t k) const { return k < kSerialSize && held_[k]; }
+
+  private:
+    TSerialIndexes indexes_{};
+    TSerialBytes under_{};
+    TSerialBytes written_{};
+    std::array<bool, kSerialSize> held_{};
+};
+
+extern TSerialInImage SerialInImage;

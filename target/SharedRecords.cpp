@@ -4,6 +4,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "target/LogOverflow.h"
+#include "target/SerialPlacement.h"
 #include "target/UsedSerials.h"
 
 TChipParams ChipParams;
@@ -42,6 +43,7 @@ void ResetSharedRecords(bool clearRefs) {
     ImageChecksums = TImageChecksums{};
     ResultCounters = TResultCounters{};
     UsedSerials.Clear();
+    SerialInImage = TSerialInImage{};
     ProjectInfo = TProjectInfo{};
     ReadRequest = TReadRequest{};
     for (int s = 0; s < kSlotArraySize; ++s) {

@@ -885,6 +885,107 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     }
 }
 
+// The image holds a number only where the settings put it now. When its place moves or a
+// box is unticked, the bytes under it come back, except those that something else has
+// put data into since; the flash view, the checksums, a memory save and the chips of the
+// next runs see the image so, and their verify passes.
+TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
+    constexpr uint32_t kAt = 0x800;
+    const Bytes loaded = ImageAt(kAt, 4);
+    const Bytes number = {0x00, 0x0F, 0x10, 0x00};  // 0xF1000, big-endian as ticked
+    const QString file = folder() + QStringLiteral("more.hex");
+    const auto moveTo = [this](const char* addr) {
+        return [this, addr] { form->AddrEdit->setText(QString::fromLatin1(addr)); };
+    };
+    const auto loadMore = [this, file](uint32_t at, const Bytes& data) {
+        WriteFileBytes(file, HexFileOf(data, at));
+        dialogs.ChooseFile(file);
+        form->SpdBtnLoadMore->click();
+    };
+    const auto readChip = [this] {
+        form->ReadChipMemory1->trigger();
+        ASSERT_TRUE(WaitIdle()) << Log();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Bytes image;               // image bytes 0x800..0x803 after the change
+        bool chipsGetTheirNumber;  // at 0x800 in the next run; otherwise the image's bytes
+    } cases[] = {
+        {"address moved", moveTo("0x00000900"), loaded, false},
+        {"address moved across the end of a block", moveTo("0x00000FFE"), loaded, false},
+        {"address typed through a text that is no number", moveTo("0x"), loaded, false},
+        {"添加序列号功能 unticked", [this] { form->CheckBoxSN->setChecked(false); }, loaded, false},
+        {"允许联机序列号 unticked", [this] { form->ChkBoxPCSN->setChecked(false); }, loaded, true},
+        {"a load more over two of its bytes, then the address moved",
+         [&] {
+             loadMore(kAt, {0x00, 0x0F});
+             moveTo("0x00000900")();
+         },
+         {0x00, 0x0F, loaded[2], loaded[3]},
+         false},
+        {"a load more elsewhere, then the address moved",
+         [&] {
+             loadMore(0x3000, {1, 2, 3, 4});
+             moveTo("0x00000900")();
+         },
+         loaded, false},
+        {"a chip read, then the address moved",
+         [&] {
+             readChip();
+             moveTo("0x00000900")();
+         },
+         {0x00, 0x10, 0x0F, 0x00},  // programmer 1's chip holds its number low byte first
+         false},
+        {"the place stays", [this] { form->AddrEdit->setText(QStringLiteral("2048")); }, number,
+         true},
+        {"only the number changes", [this] { form->SNEdit1->setText("0x000F5000"); }, number, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        LoadImage(kImage);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+        form->AddrEdit->setText(QStringLiteral("0x00000800"));
+        SetEditTexts({"0x000F1000", "0x000F2000", "0x000F3000", "0x000F4000"});
+        OnlyProgrammers({0, 1, 2});
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        ASSERT_EQ(ImageAt(kAt, 4), number);
+
+        c.change();
+        EXPECT_EQ(ImageAt(kAt, 4), c.image);
+        EXPECT_EQ(form->HexViewerModel->CellText(1, kAt / 16 + 1), HexDigits(c.image[0], 2));
+        const uint32_t last = ImageRanges.ImageEndAddr - ChipParams.FlashStartAddr;
+        EXPECT_EQ(ImageChecksums.FlashCrc, CalcCrc16(TargetImages.FlashImage.data(), 0, last));
+        const QString saved = folder() + QStringLiteral("saved.bin");
+        dialogs.ChooseFile(saved, 1);
+        form->SaveFile1->trigger();
+        EXPECT_EQ(ReadFileBytes(saved).mid(kAt, 4),
+                  QByteArray(reinterpret_cast<const char*>(c.image.data()), 4));
+
+        // The next run, with whatever address the change left a number for.
+        if (form->CheckBoxSN->isChecked() && !c.chipsGetTheirNumber) {
+            form->AddrEdit->setText(QStringLiteral("0x00000900"));
+        }
+        const QStringList fields = EditTexts();
+        dialogs.shown.clear();
+        form->InfoMemo->ClearLines();
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            const Bytes chip = ChipFlash(s, kAt + 4);
+            const Bytes want =
+                c.chipsGetTheirNumber ? LowByteFirst(fields[s].toUInt(nullptr, 0)) : c.image;
+            EXPECT_EQ(Bytes(chip.begin() + kAt, chip.end()), want);
+        }
+    }
+}
+
 // On a chip larger than 1 MiB the number's place wraps at the chip's flash size rounded up
 // to a power of two: it lands at its own address, and the code at the address 1 MiB below
 // keeps the loaded bytes. A chip of up to 1 MiB wraps at 1 MiB. The image, the program
