@@ -326,6 +326,58 @@ TEST_F(SerialsOnlineTest, DownloadGivesEachProgrammerItsOwnNumber) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Programmers working alone move their number on by the step after each chip: a download
+// with serial numbers on and a step of 0 is refused before anything is sent, started or
+// changed. A program with that step gives its one chip the number, as before.
+TEST_F(SerialsOnlineTest, ADownloadWithAStepOf0IsRefused) {
+    const QString box = QStringLiteral(
+        "序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！");
+    const struct {
+        const char* what;
+        QToolButton* command;
+        bool serialOn;
+        const char* step;
+        QString done;  // the last line of each programmer; empty: refused
+    } cases[] = {
+        {"download, step 0", form->SpdBtnDownLoad, true, "0", {}},
+        {"download, step 0x0000", form->SpdBtnDownLoad, true, "0x0000", {}},
+        {"download, serial numbers off", form->SpdBtnDownLoad, false, "0",
+         QStringLiteral("下载操作成功!")},
+        {"download, step 1", form->SpdBtnDownLoad, true, "1", QStringLiteral("下载操作成功!")},
+        {"program, step 0", form->SpdBtnProg, true, "0", QStringLiteral("编程操作成功!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        OnlyProgrammers({0, 1});
+        form->CheckBoxSN->setChecked(c.serialOn);
+        form->GainEdit->setText(QString::fromLatin1(c.step));
+        SetEditTexts({"0x00000100", "0x00000200", "0x00000300", "0x00000400"});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        std::array<int, kPorts> packets{};
+        for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+
+        c.command->click();
+        if (c.done.isEmpty()) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{box});
+            EXPECT_FALSE(AnyBusy());
+            ProcessEvents(50);
+            for (int s = 0; s < kPorts; ++s) {
+                EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+                EXPECT_TRUE(SlotTexts(s).isEmpty()) << s;
+            }
+            EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("开始下载")));
+            EXPECT_EQ(EditTexts(),
+                      (QStringList{"0x00000100", "0x00000200", "0x00000300", "0x00000400"}));
+            continue;
+        }
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(SlotTexts(s).last(), c.done) << s;
+    }
+}
+
 // Two programmers, two numbers, the online option on: each chip holds its own number at
 // the image index of the address (its low 20 bits), every byte in the block that holds
 // it, and the verify of the automatic sequence passes over them.
@@ -776,7 +828,8 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
 // program sent and those that programmers working alone report for their good chips. The
 // program, automatic and download commands refuse, with a box that names the programmer
 // and the number, when one they would start would start from such a number; nothing is
-// sent, started or changed. A step of 0 gives the same number again and is refused too.
+// sent, started or changed. A step of 0 gives the same number again and is refused too
+// (a download for the step itself).
 TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     const auto runAuto = [this](std::initializer_list<int> which) {
         OnlyProgrammers(which);
@@ -796,7 +849,8 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     const struct {
         const char* what;
         std::function<void()> before;
-        const char* box;  // nullptr: the command starts
+        const char* box;                    // nullptr: the command starts
+        const char* downloadBox = nullptr;  // what a download says instead, if otherwise
     } cases[] = {
         {"fields one apart, a second automatic sequence",
          [&] {
@@ -818,7 +872,8 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
              SetEditTexts({"0x00000100", "0x40000000", "0x80000000", "0xC0000000"});
              runAuto({0});
          },
-         "编程器 1 的序列号 0x00000100 已写入过芯片，请重新设置！"},
+         "编程器 1 的序列号 0x00000100 已写入过芯片，请重新设置！",
+         "序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！"},
         {"a number that programmer 2 reported for a good chip, working alone after a download",
          [&] {
              TSimPort* port = sim->Port(1);
@@ -867,8 +922,10 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
             const QStringList editsBefore = EditTexts();
 
             command->click();
-            if (c.box) {
-                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
+            const char* box =
+                command == form->SpdBtnDownLoad && c.downloadBox ? c.downloadBox : c.box;
+            if (box) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(box)});
                 EXPECT_FALSE(AnyBusy());
                 ProcessEvents(50);
                 for (int s = 0; s < kPorts; ++s) {
