@@ -1,8 +1,8 @@
 // Serial numbers from the window's commands against simulated programmers: the image
 // write before programming only with the online option, each programmer writing its own
 // number, the settings a run started with kept to its end, the refusal of two
-// programmers starting from one number, and the advance of a programmer's number after
-// its good chip.
+// programmers starting from one number or from one given before, and the advance of a
+// programmer's number after its good chip; programmers working alone after a download.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -375,6 +375,94 @@ TEST_F(SerialsOnlineTest, ADownloadWithAStepOf0IsRefused) {
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         ASSERT_TRUE(WaitIdle()) << Log();
         for (int s = 0; s < 2; ++s) EXPECT_EQ(SlotTexts(s).last(), c.done) << s;
+    }
+}
+
+// Programmer 1, working alone after a download from 0x7000, numbers three chips 0x7000 to
+// 0x7002. One of them that went into a chip before, sent by the program or reported by
+// programmer 2 working alone from an overlapping start, gets a line after its report's own
+// lines, in the fields' display form; the reports and the counters stay as they are.
+TEST_F(SerialsOnlineTest, AProgrammerWorkingAloneOnANumberGivenBeforeIsLogged) {
+    // Programmer 2 works alone on three chips from its field.
+    const auto aloneOnSecond = [this] {
+        TSimPort* port = sim->Port(1);
+        const uint32_t done = SlotState[1].SlotOkCount + 3;
+        port->SetAloneChips(3);
+        OnlyProgrammers({1});
+        form->SpdBtnDownLoad->click();
+        ASSERT_TRUE(WaitFor([done] { return SlotState[1].SlotOkCount == done; })) << Log();
+        port->SetAloneChips(0);
+    };
+    const struct {
+        const char* what;
+        const char* second;  // programmer 2's field
+        std::function<void()> before;
+        bool decimal;
+        std::vector<uint32_t> repeats;
+    } cases[] = {
+        {"reported once", "0x00008000", [] {}, false, {}},
+        {"programmer 2 alone from 0x7001 before",
+         "0x00007001",
+         aloneOnSecond,
+         false,
+         {0x7001, 0x7002}},
+        {"programmer 2 alone from 0x7002 before, decimal display",
+         "0x00007002",
+         aloneOnSecond,
+         true,
+         {0x7002}},
+        {"programmer 2 programmed 0x7001 before",
+         "0x00007001",
+         [this] {
+             OnlyProgrammers({1});
+             form->AutoSpdBtn->click();
+             ASSERT_TRUE(WaitIdle()) << Log();
+         },
+         false,
+         {0x7001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        form->ChkBoxSNDP->setChecked(false);
+        SetEditTexts({"0x00007000", QString::fromLatin1(c.second), "0x80000000", "0xC0000000"});
+        form->ChkBoxSNDP->setChecked(c.decimal);
+        form->InfoMemo->ClearLines();
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        EXPECT_EQ(Log().find("序列号重复"), std::string::npos) << Log();
+
+        const uint32_t ok = SlotState[0].SlotOkCount;
+        const uint32_t total = ResultCounters.TotalOkCount;
+        TSimPort* port = sim->Port(0);
+        port->SetAloneChips(3);
+        OnlyProgrammers({0});
+        form->InfoMemo->ClearLines();
+        form->SpdBtnDownLoad->click();
+        ASSERT_TRUE(WaitFor([ok] { return SlotState[0].SlotOkCount == ok + 3; })) << Log();
+        port->SetAloneChips(0);
+        ProcessEvents(100);
+
+        QStringList expected;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t n = 0x7000 + k;
+            expected << QStringLiteral("C1: Do Chip Option Byte Programming...., Current SN=%1.")
+                            .arg(Hex0x(n, 8))
+                     << QStringLiteral(
+                            "C1: Progrmming Completed : Successed !Chip ACC16=0x0000,CRC16=0x0000.")
+                     << QStringLiteral("C1: OK=%1, NG=0.").arg(ok + k + 1)
+                     << QStringLiteral(">---------- Total OK Number is : %1, NG is 0 ----------")
+                            .arg(total + k + 1);
+            if (std::ranges::find(c.repeats, n) != c.repeats.end()) {
+                expected << QStringLiteral("C1: 序列号 %1 已写入过芯片，此芯片序列号重复！")
+                                .arg(c.decimal ? QString::number(n) : Hex0x(n, 8));
+            }
+        }
+        const QStringList log = LogTexts();
+        const qsizetype done = log.indexOf(QStringLiteral("C1: 下载操作成功!"));
+        ASSERT_GE(done, 0) << Log();
+        EXPECT_EQ(log.mid(done + 1), expected);
+        EXPECT_EQ(ResultCounters.TotalNgCount, 0u);
+        OnlyProgrammers({0, 1, 2, 3});
     }
 }
 
