@@ -34,7 +34,8 @@ const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 const QString kSerialsSharedText = QStringLiteral("编程器 %1 的序列号都是 %2，请重新设置！");
-const QString kSerialUsedText = QStringLiteral("编程器 %1 的序列号 %2 已写入过芯片，请重新设置！");
+const QString kSerialUsedPart = QStringLiteral("编程器 %1 的序列号 %2");
+const QString kSerialUsedText = QStringLiteral("%1 已写入过芯片，请重新设置！");
 const QString kSerialStepZeroText =
     QStringLiteral("序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！");
 const QString kSerialImageInUseText =
@@ -295,17 +296,21 @@ bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
 }
 
 // A programmer that the command starts from a number that went into a chip since the
-// program started would give it to a second chip. Refused, with a box that names the
-// first such programmer and its number as the fields show it.
-bool SerialNumberUsedBefore(const TTavrinKVQxFRM& form) {
+// program started would give it to a second chip. Refused, with a log line and a box that
+// name every such programmer and its number as the fields show it.
+bool SerialNumberUsedBefore(TTavrinKVQxFRM& form) {
     if (ProductionSettings.SerialOn == 0) return false;
+    QStringList given;
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
         const uint32_t value = ProductionSettings.SlotSerialValue(slot);
         if (!SlotFree(slot) || !UsedSerials.Contains(value)) continue;
-        Dialogs::Information(kSerialUsedText.arg(slot + 1).arg(form.SerialValueText(value)));
-        return true;
+        given << kSerialUsedPart.arg(QString::number(slot + 1), form.SerialValueText(value));
     }
-    return false;
+    if (given.isEmpty()) return false;
+    const QString text = kSerialUsedText.arg(given.join(QStringLiteral("、")));
+    form.AddInfo(text);
+    Dialogs::Information(text);
+    return true;
 }
 
 // A programmer working alone moves its number on by the step after each chip: with a step

@@ -1028,3 +1028,74 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
         }
     }
 }
+
+// The refusal of given numbers names every programmer that the command would start from
+// one, each with its number as the fields show it, in one box; the same text goes into
+// the log before the box is shown. A programmer that is not connected is not named.
+TEST_F(SerialsOnlineTest, TheRefusalOfGivenNumbersNamesEveryProgrammer) {
+    const struct {
+        const char* what;
+        QStringList edits;
+        std::vector<uint32_t> given;
+        bool decimal;
+        std::initializer_list<int> connected;
+        const char* text;
+    } cases[] = {
+        {"one",
+         {"0x00000101", "0x00000200", "0x00000300", "0x00000400"},
+         {0x101},
+         false,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 0x00000101 已写入过芯片，请重新设置！"},
+        {"two",
+         {"0x00000101", "0x00000103", "0x00000300", "0x00000400"},
+         {0x101, 0x103},
+         false,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 0x00000101、编程器 2 的序列号 0x00000103 已写入过芯片，请重新设置！"},
+        {"three, in decimal",
+         {"257", "300", "259", "261"},
+         {257, 259, 261},
+         true,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 257、编程器 3 的序列号 259、编程器 4 的序列号 261 "
+         "已写入过芯片，请重新设置！"},
+        {"two, one of them not connected",
+         {"0x00000101", "0x00000103", "0x00000300", "0x00000400"},
+         {0x101, 0x103},
+         false,
+         {1, 2, 3},
+         "编程器 2 的序列号 0x00000103 已写入过芯片，请重新设置！"},
+    };
+    QToolButton* const commands[] = {form->SpdBtnProg, form->AutoSpdBtn, form->SpdBtnDownLoad};
+    for (const auto& c : cases) {
+        for (QToolButton* command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command->objectName().toStdString());
+            UsedSerials.Clear();
+            for (const uint32_t n : c.given) UsedSerials.Add(n);
+            form->ChkBoxSNDP->setChecked(c.decimal);
+            SetEditTexts(c.edits);
+            OnlyProgrammers(c.connected);
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            QStringList logAtBox;
+            dialogs.onShown = [&](const ScriptedDialogs::Shown&) { logAtBox = LogTexts(); };
+            std::array<int, kPorts> packets{};
+            for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+
+            command->click();
+            dialogs.onShown = nullptr;
+            const QString text = QString::fromUtf8(c.text);
+            EXPECT_EQ(dialogs.Texts(), QStringList{text});
+            ASSERT_FALSE(logAtBox.isEmpty());
+            EXPECT_EQ(logAtBox.last(), text);
+            EXPECT_EQ(LogTexts().count(text), 1);
+            EXPECT_FALSE(AnyBusy());
+            ProcessEvents(50);
+            for (int s = 0; s < kPorts; ++s) {
+                EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+            }
+            EXPECT_EQ(EditTexts(), c.edits);
+        }
+    }
+}
