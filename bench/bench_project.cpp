@@ -24,6 +24,7 @@ class BenchForm : public TMainFormApi {
     void ShowImageChecksums(uint32_t, uint32_t) override {}
     void ShowLoadedImage() override {}
     void AdvanceSerialNumbers(uint8_t, const TSlotSerial&) override {}
+    QString SerialValueText(uint32_t) const override { return {}; }
     QComboBox* PortList() override { return nullptr; }
     QLabel* InfoPanelLabel() override { return nullptr; }
     void SetStatusPanel(int, const QString&) override {}

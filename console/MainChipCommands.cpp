@@ -34,7 +34,10 @@ const QString kNoImageText = QStringLiteral("请加载目标文件！");
 const QString kNoProgrammerText = QStringLiteral("请连接好设备！");
 const QString kSerialPastChipText = QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！");
 const QString kSerialsSharedText = QStringLiteral("编程器 %1 的序列号都是 %2，请重新设置！");
-const QString kSerialUsedText = QStringLiteral("编程器 %1 的序列号 %2 已写入过芯片，请重新设置！");
+const QString kSerialUsedPart = QStringLiteral("编程器 %1 的序列号 %2");
+const QString kSerialUsedText = QStringLiteral("%1 已写入过芯片，请重新设置！");
+const QString kSerialStepZeroText =
+    QStringLiteral("序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！");
 const QString kSerialImageInUseText =
     QStringLiteral("编程器 %1 正在按之前的序列号设置工作，请等待其操作完成！");
 
@@ -50,8 +53,16 @@ enum TPreparation : uint8_t {
 enum class TSerialUse : uint8_t {
     None,      // nothing: it takes no serial settings
     Compared,  // its verify passes over the number's bytes
-    Written,   // it puts the number into chips or the programmer
+    Written,   // it puts the number into chips
+    // The programmer takes the number and numbers the chips it programs alone from it, one
+    // step on after each.
+    NumberedAlone,
 };
+
+// The number goes into a chip, now or later: no other programmer may start from it.
+constexpr bool GivesNumber(TSerialUse use) {
+    return use == TSerialUse::Written || use == TSerialUse::NumberedAlone;
+}
 
 constexpr int8_t kAutoRunUnchanged = -1;
 constexpr uint16_t kFixedTicks = 500;
@@ -140,7 +151,7 @@ constexpr TCommandMember kDownloadMember{.Separator = true,
                                          .Total = ProgSize,
                                          .FirstPacket = SendDownloadRamCode,
                                          .RefusedDuringReads = kFlashRead | kOtpRead,
-                                         .Serial = TSerialUse::Written};
+                                         .Serial = TSerialUse::NumberedAlone};
 constexpr TCommandMember kBlankCheckMember{.Separator = false,
                                            .Focus = false,
                                            .ImageNeeded = false,
@@ -285,17 +296,30 @@ bool SerialNumbersShared(const TTavrinKVQxFRM& form) {
 }
 
 // A programmer that the command starts from a number that went into a chip since the
-// program started would give it to a second chip. Refused, with a box that names the
-// first such programmer and its number as the fields show it.
-bool SerialNumberUsedBefore(const TTavrinKVQxFRM& form) {
+// program started would give it to a second chip. Refused, with a log line and a box that
+// name every such programmer and its number as the fields show it.
+bool SerialNumberUsedBefore(TTavrinKVQxFRM& form) {
     if (ProductionSettings.SerialOn == 0) return false;
+    QStringList given;
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {
         const uint32_t value = ProductionSettings.SlotSerialValue(slot);
         if (!SlotFree(slot) || !UsedSerials.Contains(value)) continue;
-        Dialogs::Information(kSerialUsedText.arg(slot + 1).arg(form.SerialValueText(value)));
-        return true;
+        given << kSerialUsedPart.arg(QString::number(slot + 1), form.SerialValueText(value));
     }
-    return false;
+    if (given.isEmpty()) return false;
+    const QString text = kSerialUsedText.arg(given.join(QStringLiteral("、")));
+    form.AddInfo(text);
+    Dialogs::Information(text);
+    return true;
+}
+
+// A programmer working alone moves its number on by the step after each chip: with a step
+// of 0 every chip it programs would get the same number.
+bool SerialStepZeroAlone() {
+    const TProductionSettings& p = ProductionSettings;
+    if (p.SerialOn == 0 || p.SerialStep != 0) return false;
+    Dialogs::Information(kSerialStepZeroText);
+    return true;
 }
 
 // With 允许联机序列号 the number goes into the image that running programmers still send
@@ -326,7 +350,7 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
     // The program blocks, the verify and the download record of the whole operation, a
     // chain included, place and pass over the serial number as the settings stand now.
-    if (m.Serial != TSerialUse::None) HoldSlotSerial(slot, m.Serial == TSerialUse::Written);
+    if (m.Serial != TSerialUse::None) HoldSlotSerial(slot, GivesNumber(m.Serial));
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);
     if (m.TimeoutAfterSend) s.SlotTimeout = m.TimeoutAfterSend();
@@ -351,8 +375,8 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     // command carries the sum that goes with its option bytes.
     if (m.Preparation & kPrepOptSum) CalcOptSum();
     if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
-    if (m.Serial == TSerialUse::Written &&
-        (SerialNumbersShared(form) || SerialNumberUsedBefore(form))) {
+    if (m.Serial == TSerialUse::NumberedAlone && SerialStepZeroAlone()) return;
+    if (GivesNumber(m.Serial) && (SerialNumbersShared(form) || SerialNumberUsedBefore(form))) {
         return;
     }
     if ((m.Preparation & kPrepSerial) && form.ChkBoxPCSN->isChecked()) {

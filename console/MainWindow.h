@@ -142,7 +142,7 @@ class TTavrinKVQxFRM : public QMainWindow, public TMainFormApi {
     void FollowSerialPlace();
     void AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) override;
     // A serial number as the serial fields show it (ChkBoxSNDP: decimal).
-    QString SerialValueText(uint32_t Value) const;
+    QString SerialValueText(uint32_t Value) const override;
     // The number or address in a serial field: any integer form, its low 32 bits;
     // EConvertError for a text that is no integer.
     static uint32_t SerialFieldValue(const QLineEdit* Edit);

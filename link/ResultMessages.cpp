@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <optional>
 
 #include "link/SlotOperations.h"
 #include "platform/Beep.h"
@@ -13,6 +14,7 @@
 #include "platform/SerialPort.h"
 #include "platform/TimeFormat.h"
 #include "target/InfoLog.h"
+#include "target/MainFormApi.h"
 #include "target/SharedRecords.h"
 #include "target/UsedSerials.h"
 
@@ -156,11 +158,31 @@ void NoteReportedSerial(const ProgressReport& r, uint8_t slot) {
     SlotState[slot].SlotReportedSerial = uint32_t{r.ValueHi} << 16 | r.ValueLo;
 }
 
-// A good chip's number is used: no command may start a programmer from it again.
-void TakeReportedSerial(bool good, uint8_t slot) {
+// The number that the slot's own run is putting into the chip it reports on.
+bool OwnRunsNumber(uint32_t number, uint8_t slot) {
+    const TSlotState& s = SlotState[slot];
+    const TSlotSerial& held = s.SlotSerial;
+    return s.SlotBusy && held.Held && held.Written && held.SerialValue == number;
+}
+
+// A good chip's number is used: no command may start a programmer from it again. One that
+// was given before, by the program or to another chip, is returned: two chips hold it now.
+std::optional<uint32_t> TakeReportedSerial(bool good, uint8_t slot) {
     TSlotState& s = SlotState[slot];
-    if (good && s.SlotSerialReported) UsedSerials.Add(s.SlotReportedSerial);
+    const bool reported = good && s.SlotSerialReported;
     s.SlotSerialReported = 0;
+    if (!reported) return std::nullopt;
+    const uint32_t number = s.SlotReportedSerial;
+    const bool repeated = UsedSerials.Contains(number) && !OwnRunsNumber(number, slot);
+    UsedSerials.Add(number);
+    if (!repeated) return std::nullopt;
+    return number;
+}
+
+// As the serial fields show it; hexadecimal without a window.
+QString SerialDisplayText(uint32_t number) {
+    if (const TMainFormApi* form = AppContext.TavrinKVQxFRM) return form->SerialValueText(number);
+    return Hex0x(number, 8);
 }
 
 void ReportStep(const ReportStepRow& row, const ProgressReport& r, uint8_t slot) {
@@ -198,9 +220,15 @@ void ReportChipDone(const ProgressReport& r, uint8_t slot) {
         line += QStringLiteral("Failed : Error=0x%1!").arg(HexDigits(r.Status, 2));
     }
     AddSlotInfo(line, slot);
-    TakeReportedSerial(r.Status == kReportStatusGood, slot);
+    const std::optional<uint32_t> repeated =
+        TakeReportedSerial(r.Status == kReportStatusGood, slot);
     AddSlotInfo(QStringLiteral("OK=%1, NG=%2.").arg(s.SlotOkCount).arg(s.SlotNgCount), slot);
     LogTotals();
+    if (repeated) {
+        AddSlotInfo(QStringLiteral("序列号 %1 已写入过芯片，此芯片序列号重复！")
+                        .arg(SerialDisplayText(*repeated)),
+                    slot);
+    }
     if (gauge) gauge->SetProgress(gauge->MaxValue());
 }
 

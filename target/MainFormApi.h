@@ -1,6 +1,7 @@
 #pragma once
 // What the target data and programmer link subsystems reach of the main window, through
-// AppContext.TavrinKVQxFRM: the memory views, the serial-number advance and a few panels.
+// AppContext.TavrinKVQxFRM: the memory views, the serial numbers' advance and display form,
+// and a few panels.
 #include <QString>
 #include <cstdint>
 
@@ -25,6 +26,8 @@ class TMainFormApi {
     // The serial number of the programmer on Slot once its chip got the number of Written
     // (its serial numbers on): one step of Written on.
     virtual void AdvanceSerialNumbers(uint8_t Slot, const TSlotSerial& Written) = 0;
+    // A serial number as the serial fields show it.
+    virtual QString SerialValueText(uint32_t Value) const = 0;
 
     // Controls.
     virtual QComboBox* PortList() = 0;                                // ComboBoxCOM

@@ -1,5 +1,6 @@
 // Progress reports of the programmers: gauge steps, log lines, good and failed counts, the
 // totals line and the periodic log file.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "support/MainFixture.h"
 #include "support/UtcCLocale.h"
 #include "target/SharedRecords.h"
+#include "target/UsedSerials.h"
 
 namespace {
 
@@ -227,6 +229,81 @@ TEST_F(ProgressTest, DoneReportsCountPerSlotAndInTotal) {
     EXPECT_EQ(ResultCounters.TotalOkCount, 2u);
     EXPECT_EQ(ResultCounters.TotalNgCount, 2u);
     EXPECT_EQ(ResultCounters.LogSaveCounter, 4u);
+}
+
+// A good chip reported with a number that was given before, sent by the program or
+// reported for another chip, gets a line after the report's own lines, in the fields'
+// display form. A failed chip's number is neither looked at nor remembered, and the number
+// that the slot's own run is writing is that run's chip.
+TEST_F(ProgressTest, AGoodChipWithANumberGivenBeforeIsLogged) {
+    enum TRun { kIdle, kWritingIt, kWritingAnother, kComparingIt, kOtherSlotWritingIt };
+    const struct {
+        const char* what;
+        bool givenBefore;
+        TRun run;
+        uint8_t status;
+        bool decimal;
+        bool window;
+        const char* repeat;  // nullptr: no such line
+    } cases[] = {
+        {"reported once", false, kIdle, 6, false, true, nullptr},
+        {"given before", true, kIdle, 6, false, true,
+         "C3: 序列号 0x00012345 已写入过芯片，此芯片序列号重复！"},
+        {"given before, decimal display", true, kIdle, 6, true, true,
+         "C3: 序列号 74565 已写入过芯片，此芯片序列号重复！"},
+        {"given before, no window", true, kIdle, 6, true, false,
+         "C3: 序列号 0x00012345 已写入过芯片，此芯片序列号重复！"},
+        {"given before, a failed chip", true, kIdle, 0x31, false, true, nullptr},
+        {"reported once, a failed chip", false, kIdle, 0x31, false, true, nullptr},
+        {"the slot's own run writes it", true, kWritingIt, 6, false, true, nullptr},
+        {"the slot's own run writes another", true, kWritingAnother, 6, false, true,
+         "C3: 序列号 0x00012345 已写入过芯片，此芯片序列号重复！"},
+        {"the slot's own run compares it", true, kComparingIt, 6, false, true,
+         "C3: 序列号 0x00012345 已写入过芯片，此芯片序列号重复！"},
+        {"another slot's run writes it", true, kOtherSlotWritingIt, 6, false, true,
+         "C3: 序列号 0x00012345 已写入过芯片，此芯片序列号重复！"},
+    };
+    constexpr uint8_t slot = 2;
+    constexpr uint32_t number = 0x12345;
+    uint32_t ok = 0;
+    uint32_t ng = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        if (c.givenBefore) UsedSerials.Add(number);
+        for (TSlotState& s : SlotState) {
+            s.SlotBusy = 0;
+            s.SlotSerial = {};
+        }
+        if (c.run != kIdle) {
+            const uint8_t runSlot = c.run == kOtherSlotWritingIt ? 1 : slot;
+            SlotState[runSlot].SlotBusy = 1;
+            SlotState[runSlot].SlotSerial = {
+                .Held = 1,
+                .Written = c.run != kComparingIt,
+                .SerialOn = kFlagOn,
+                .SerialValue = c.run == kWritingAnother ? number + 1 : number,
+                .SerialStep = 1};
+        }
+        form->ChkBoxSNDP->setChecked(c.decimal);
+        if (!c.window) AppContext.TavrinKVQxFRM = nullptr;
+
+        Report(slot, StepOptionBytes, 1, uint16_t(number), uint16_t(number >> 16));
+        const int before = Count();
+        Report(slot, StepDone, c.status, 0x1111, 0x2222);
+        AppContext.TavrinKVQxFRM = form.get();
+
+        const bool good = c.status == 6;
+        (good ? ok : ng)++;
+        QStringList expected{
+            good ? QStringLiteral("C3: Progrmming Completed : Successed !Chip "
+                                  "ACC16=0x2222,CRC16=0x1111.")
+                 : QStringLiteral("C3: Progrmming Completed : Failed : Error=0x31!"),
+            QStringLiteral("C3: OK=%1, NG=%2.").arg(ok).arg(ng), Totals(ok, ng)};
+        if (c.repeat) expected << QString::fromUtf8(c.repeat);
+        EXPECT_EQ(TextsSince(before), expected);
+        EXPECT_EQ(UsedSerials.Contains(number), good || c.givenBefore);
+    }
 }
 
 TEST_F(ProgressTest, PeriodicLogAtThe2000thAnd4000thDoneReport) {

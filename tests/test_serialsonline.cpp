@@ -1,8 +1,8 @@
 // Serial numbers from the window's commands against simulated programmers: the image
 // write before programming only with the online option, each programmer writing its own
 // number, the settings a run started with kept to its end, the refusal of two
-// programmers starting from one number, and the advance of a programmer's number after
-// its good chip.
+// programmers starting from one number or from one given before, and the advance of a
+// programmer's number after its good chip; programmers working alone after a download.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -325,6 +325,146 @@ TEST_F(SerialsOnlineTest, DownloadGivesEachProgrammerItsOwnNumber) {
         EXPECT_EQ(Bytes(record + 0x4C, record + 0x50), LowByteFirst(0x11111111u * (s + 1)));
     }
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Programmers working alone move their number on by the step after each chip: a download
+// with serial numbers on and a step of 0 is refused before anything is sent, started or
+// changed. A program with that step gives its one chip the number, as before.
+TEST_F(SerialsOnlineTest, ADownloadWithAStepOf0IsRefused) {
+    const QString box = QStringLiteral(
+        "序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！");
+    const struct {
+        const char* what;
+        QToolButton* command;
+        bool serialOn;
+        const char* step;
+        QString done;  // the last line of each programmer; empty: refused
+    } cases[] = {
+        {"download, step 0", form->SpdBtnDownLoad, true, "0", {}},
+        {"download, step 0x0000", form->SpdBtnDownLoad, true, "0x0000", {}},
+        {"download, serial numbers off", form->SpdBtnDownLoad, false, "0",
+         QStringLiteral("下载操作成功!")},
+        {"download, step 1", form->SpdBtnDownLoad, true, "1", QStringLiteral("下载操作成功!")},
+        {"program, step 0", form->SpdBtnProg, true, "0", QStringLiteral("编程操作成功!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        OnlyProgrammers({0, 1});
+        form->CheckBoxSN->setChecked(c.serialOn);
+        form->GainEdit->setText(QString::fromLatin1(c.step));
+        SetEditTexts({"0x00000100", "0x00000200", "0x00000300", "0x00000400"});
+        form->InfoMemo->ClearLines();
+        dialogs.shown.clear();
+        std::array<int, kPorts> packets{};
+        for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+
+        c.command->click();
+        if (c.done.isEmpty()) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{box});
+            EXPECT_FALSE(AnyBusy());
+            ProcessEvents(50);
+            for (int s = 0; s < kPorts; ++s) {
+                EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+                EXPECT_TRUE(SlotTexts(s).isEmpty()) << s;
+            }
+            EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("开始下载")));
+            EXPECT_EQ(EditTexts(),
+                      (QStringList{"0x00000100", "0x00000200", "0x00000300", "0x00000400"}));
+            continue;
+        }
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        ASSERT_TRUE(WaitIdle()) << Log();
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(SlotTexts(s).last(), c.done) << s;
+    }
+}
+
+// Programmer 1, working alone after a download from 0x7000, numbers three chips 0x7000 to
+// 0x7002. One of them that went into a chip before, sent by the program or reported by
+// programmer 2 working alone from an overlapping start, gets a line after its report's own
+// lines, in the fields' display form; the reports and the counters stay as they are.
+TEST_F(SerialsOnlineTest, AProgrammerWorkingAloneOnANumberGivenBeforeIsLogged) {
+    // Programmer 2 works alone on three chips from its field.
+    const auto aloneOnSecond = [this] {
+        TSimPort* port = sim->Port(1);
+        const uint32_t done = SlotState[1].SlotOkCount + 3;
+        port->SetAloneChips(3);
+        OnlyProgrammers({1});
+        form->SpdBtnDownLoad->click();
+        ASSERT_TRUE(WaitFor([done] { return SlotState[1].SlotOkCount == done; })) << Log();
+        port->SetAloneChips(0);
+    };
+    const struct {
+        const char* what;
+        const char* second;  // programmer 2's field
+        std::function<void()> before;
+        bool decimal;
+        std::vector<uint32_t> repeats;
+    } cases[] = {
+        {"reported once", "0x00008000", [] {}, false, {}},
+        {"programmer 2 alone from 0x7001 before",
+         "0x00007001",
+         aloneOnSecond,
+         false,
+         {0x7001, 0x7002}},
+        {"programmer 2 alone from 0x7002 before, decimal display",
+         "0x00007002",
+         aloneOnSecond,
+         true,
+         {0x7002}},
+        {"programmer 2 programmed 0x7001 before",
+         "0x00007001",
+         [this] {
+             OnlyProgrammers({1});
+             form->AutoSpdBtn->click();
+             ASSERT_TRUE(WaitIdle()) << Log();
+         },
+         false,
+         {0x7001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();
+        form->ChkBoxSNDP->setChecked(false);
+        SetEditTexts({"0x00007000", QString::fromLatin1(c.second), "0x80000000", "0xC0000000"});
+        form->ChkBoxSNDP->setChecked(c.decimal);
+        form->InfoMemo->ClearLines();
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        EXPECT_EQ(Log().find("序列号重复"), std::string::npos) << Log();
+
+        const uint32_t ok = SlotState[0].SlotOkCount;
+        const uint32_t total = ResultCounters.TotalOkCount;
+        TSimPort* port = sim->Port(0);
+        port->SetAloneChips(3);
+        OnlyProgrammers({0});
+        form->InfoMemo->ClearLines();
+        form->SpdBtnDownLoad->click();
+        ASSERT_TRUE(WaitFor([ok] { return SlotState[0].SlotOkCount == ok + 3; })) << Log();
+        port->SetAloneChips(0);
+        ProcessEvents(100);
+
+        QStringList expected;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t n = 0x7000 + k;
+            expected << QStringLiteral("C1: Do Chip Option Byte Programming...., Current SN=%1.")
+                            .arg(Hex0x(n, 8))
+                     << QStringLiteral(
+                            "C1: Progrmming Completed : Successed !Chip ACC16=0x0000,CRC16=0x0000.")
+                     << QStringLiteral("C1: OK=%1, NG=0.").arg(ok + k + 1)
+                     << QStringLiteral(">---------- Total OK Number is : %1, NG is 0 ----------")
+                            .arg(total + k + 1);
+            if (std::ranges::find(c.repeats, n) != c.repeats.end()) {
+                expected << QStringLiteral("C1: 序列号 %1 已写入过芯片，此芯片序列号重复！")
+                                .arg(c.decimal ? QString::number(n) : Hex0x(n, 8));
+            }
+        }
+        const QStringList log = LogTexts();
+        const qsizetype done = log.indexOf(QStringLiteral("C1: 下载操作成功!"));
+        ASSERT_GE(done, 0) << Log();
+        EXPECT_EQ(log.mid(done + 1), expected);
+        EXPECT_EQ(ResultCounters.TotalNgCount, 0u);
+        OnlyProgrammers({0, 1, 2, 3});
+    }
 }
 
 // Two programmers, two numbers, the online option on: each chip holds its own number at
@@ -777,7 +917,8 @@ TEST_F(SerialsOnlineTest, TwoProgrammersStartingFromOneNumberAreRefused) {
 // program sent and those that programmers working alone report for their good chips. The
 // program, automatic and download commands refuse, with a box that names the programmer
 // and the number, when one they would start would start from such a number; nothing is
-// sent, started or changed. A step of 0 gives the same number again and is refused too.
+// sent, started or changed. A step of 0 gives the same number again and is refused too
+// (a download for the step itself).
 TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     const auto runAuto = [this](std::initializer_list<int> which) {
         OnlyProgrammers(which);
@@ -797,7 +938,8 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     const struct {
         const char* what;
         std::function<void()> before;
-        const char* box;  // nullptr: the command starts
+        const char* box;                    // nullptr: the command starts
+        const char* downloadBox = nullptr;  // what a download says instead, if otherwise
     } cases[] = {
         {"fields one apart, a second automatic sequence",
          [&] {
@@ -819,7 +961,8 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
              SetEditTexts({"0x00000100", "0x40000000", "0x80000000", "0xC0000000"});
              runAuto({0});
          },
-         "编程器 1 的序列号 0x00000100 已写入过芯片，请重新设置！"},
+         "编程器 1 的序列号 0x00000100 已写入过芯片，请重新设置！",
+         "序列号增量为0时，脱机工作的编程器会给每颗芯片写入同一个序列号，请重新设置！"},
         {"a number that programmer 2 reported for a good chip, working alone after a download",
          [&] {
              TSimPort* port = sim->Port(1);
@@ -868,8 +1011,10 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
             const QStringList editsBefore = EditTexts();
 
             command->click();
-            if (c.box) {
-                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(c.box)});
+            const char* box =
+                command == form->SpdBtnDownLoad && c.downloadBox ? c.downloadBox : c.box;
+            if (box) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(box)});
                 EXPECT_FALSE(AnyBusy());
                 ProcessEvents(50);
                 for (int s = 0; s < kPorts; ++s) {
@@ -1056,5 +1201,76 @@ TEST_F(SerialsOnlineTest, ANumberOnAChipLargerThan1MiBLandsAtItsAddress) {
                       Bytes(low.begin() + below, low.begin() + below + 4));
         }
         OnlyProgrammers({0, 1, 2, 3});
+    }
+}
+
+// The refusal of given numbers names every programmer that the command would start from
+// one, each with its number as the fields show it, in one box; the same text goes into
+// the log before the box is shown. A programmer that is not connected is not named.
+TEST_F(SerialsOnlineTest, TheRefusalOfGivenNumbersNamesEveryProgrammer) {
+    const struct {
+        const char* what;
+        QStringList edits;
+        std::vector<uint32_t> given;
+        bool decimal;
+        std::initializer_list<int> connected;
+        const char* text;
+    } cases[] = {
+        {"one",
+         {"0x00000101", "0x00000200", "0x00000300", "0x00000400"},
+         {0x101},
+         false,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 0x00000101 已写入过芯片，请重新设置！"},
+        {"two",
+         {"0x00000101", "0x00000103", "0x00000300", "0x00000400"},
+         {0x101, 0x103},
+         false,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 0x00000101、编程器 2 的序列号 0x00000103 已写入过芯片，请重新设置！"},
+        {"three, in decimal",
+         {"257", "300", "259", "261"},
+         {257, 259, 261},
+         true,
+         {0, 1, 2, 3},
+         "编程器 1 的序列号 257、编程器 3 的序列号 259、编程器 4 的序列号 261 "
+         "已写入过芯片，请重新设置！"},
+        {"two, one of them not connected",
+         {"0x00000101", "0x00000103", "0x00000300", "0x00000400"},
+         {0x101, 0x103},
+         false,
+         {1, 2, 3},
+         "编程器 2 的序列号 0x00000103 已写入过芯片，请重新设置！"},
+    };
+    QToolButton* const commands[] = {form->SpdBtnProg, form->AutoSpdBtn, form->SpdBtnDownLoad};
+    for (const auto& c : cases) {
+        for (QToolButton* command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command->objectName().toStdString());
+            UsedSerials.Clear();
+            for (const uint32_t n : c.given) UsedSerials.Add(n);
+            form->ChkBoxSNDP->setChecked(c.decimal);
+            SetEditTexts(c.edits);
+            OnlyProgrammers(c.connected);
+            form->InfoMemo->ClearLines();
+            dialogs.shown.clear();
+            QStringList logAtBox;
+            dialogs.onShown = [&](const ScriptedDialogs::Shown&) { logAtBox = LogTexts(); };
+            std::array<int, kPorts> packets{};
+            for (int s = 0; s < kPorts; ++s) packets[s] = sim->Port(s)->PacketsReceived();
+
+            command->click();
+            dialogs.onShown = nullptr;
+            const QString text = QString::fromUtf8(c.text);
+            EXPECT_EQ(dialogs.Texts(), QStringList{text});
+            ASSERT_FALSE(logAtBox.isEmpty());
+            EXPECT_EQ(logAtBox.last(), text);
+            EXPECT_EQ(LogTexts().count(text), 1);
+            EXPECT_FALSE(AnyBusy());
+            ProcessEvents(50);
+            for (int s = 0; s < kPorts; ++s) {
+                EXPECT_EQ(sim->Port(s)->PacketsReceived(), packets[s]) << s;
+            }
+            EXPECT_EQ(EditTexts(), c.edits);
+        }
     }
 }
