@@ -39,8 +39,9 @@ void PatchSerialNumber(uint32_t BlockStart, uint8_t Slot) {
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
     const uint32_t value = serial.SerialValue;
     bool carried = false;
+    const TSerialIndexes at = SerialIndexes(serial.SerialAddr);
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        const uint32_t index = SerialImageIndex(serial.SerialAddr, k);
+        const uint32_t index = at[k];
         if (index < BlockStart || index - BlockStart >= kBlockBytes) continue;
         data[index - BlockStart] = static_cast<uint8_t>(value >> (8 * k));
         carried = true;

@@ -18,11 +18,6 @@ uint32_t SerialWrapSize() {
         std::clamp<uint64_t>(std::bit_ceil(flashBytes), kSmallChipWrap, kFlashImageSize));
 }
 
-uint32_t SerialImageIndex(uint32_t SerialAddr, uint32_t k) {
-    // The wrap size is a power of two.
-    return (SerialAddr + k) & (SerialWrapSize() - 1);
-}
-
 bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index) {
     const TSerialIndexes at = SerialIndexes(SerialAddr);
     return std::find(at.begin(), at.end(), Index) != at.end();
@@ -34,8 +29,10 @@ bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End) {
 }
 
 TSerialIndexes SerialIndexes(uint32_t SerialAddr) {
+    // The wrap size is a power of two. The verify asks for every byte it compares.
+    const uint32_t mask = SerialWrapSize() - 1;
     TSerialIndexes at{};
-    for (uint32_t k = 0; k < kSerialSize; ++k) at[k] = SerialImageIndex(SerialAddr, k);
+    for (uint32_t k = 0; k < kSerialSize; ++k) at[k] = (SerialAddr + k) & mask;
     return at;
 }
 

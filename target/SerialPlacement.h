@@ -15,18 +15,17 @@
 
 // The span at which a number's place wraps for the chosen chip.
 uint32_t SerialWrapSize();
-// The image index of byte k (0: the number's own address) of the number at SerialAddr.
-uint32_t SerialImageIndex(uint32_t SerialAddr, uint32_t k);
-// Whether the image index holds one of the number's bytes.
-bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index);
-// Whether every byte of the number lies below the image index End.
-bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End);
 
 using TSerialIndexes = std::array<uint32_t, kSerialSize>;
 using TSerialBytes = std::array<uint8_t, kSerialSize>;
 
-// The image indexes of the number at SerialAddr, byte 0 first.
+// The image indexes of the number at SerialAddr: byte k (0: the number's own address) at
+// index k.
 TSerialIndexes SerialIndexes(uint32_t SerialAddr);
+// Whether the image index holds one of the number's bytes.
+bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index);
+// Whether every byte of the number lies below the image index End.
+bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End);
 
 // The serial number that the image holds: its indexes, the bytes written there and what
 // the image held under them before the first number went there (the loaded data).
