@@ -22,7 +22,7 @@ void TTavrinKVQxFRM::DoFirmwareUpgrade1Click() {
     }
     LoadFirmwareFile(path);
     if (FirmwareFile.FirmwareFileOk == 0) {
-        Dialogs::Message(kNoDeviceText);
+        Dialogs::Message(FirmwareNotGoodMessage());
         return;
     }
     // Every slot with an open port, identified or not: a programmer that still runs an

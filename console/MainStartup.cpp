@@ -67,6 +67,9 @@ void TTavrinKVQxFRM::FormShow() {
     const QString firmware = AppContext.AppPath + firmwareName;
     if (QFileInfo(firmware).isFile()) {
         LoadFirmwareFile(firmware);
+        // Else a programmer of another version is found and never upgraded, and the
+        // operator would look for the fault in the cables.
+        if (FirmwareFile.FirmwareFileOk == 0) AddInfo(FirmwareNotGoodLine());
     } else {
         FirmwareFile.FirmwareFileOk = 0;
         AddInfo(QStringLiteral("File of \"%1\" not Found!").arg(firmwareName));

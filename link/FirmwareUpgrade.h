@@ -18,6 +18,18 @@ constexpr char kFwFileName[] = "TavrinKVQ.KBN";
 inline QString FirmwareNotFoundMessage() {
     return QStringLiteral("文件\"%1\"没有找到，请确认！").arg(QString::fromLatin1(kFwFileName));
 }
+// The start-up log line and the upgrade command's box when the file is there but not good
+// (wrong tag, wrong sum, a size the buffer cannot hold): no programmer can be upgraded.
+inline QString FirmwareNotGoodLine() {
+    return QStringLiteral(
+               "File of \"%1\" is not good: programmers of another version cannot be "
+               "upgraded!")
+        .arg(QString::fromLatin1(kFwFileName));
+}
+inline QString FirmwareNotGoodMessage() {
+    return QStringLiteral("文件\"%1\"不是有效的编程器固件文件，无法升级编程器，请确认！")
+        .arg(QString::fromLatin1(kFwFileName));
+}
 
 // ---- file layout ------------------------------------------------------------------------
 // Every byte of the tag is stored xor FwTagMask (a zero byte stays zero).

@@ -38,6 +38,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A firmware file that is there but not good: the start-up line and the upgrade box.
+const QString kNotGoodLine = QStringLiteral(
+    "File of \"TavrinKVQ.KBN\" is not good: programmers of another version cannot be upgraded!");
+const QString kNotGoodBox =
+    QStringLiteral("文件\"TavrinKVQ.KBN\"不是有效的编程器固件文件，无法升级编程器，请确认！");
+
 Bytes Pattern(size_t n, uint32_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 13 + seed) ^ (i >> 9));
@@ -312,7 +318,7 @@ TEST_F(UpgradeTest, ReloadWithoutGoodImageStopsTheUpgrade) {
 
     PutFile("V1.22", Pattern(0x8000, 2), 0x6000, TFwDamage::Sum);
     form->DoFirmwareUpgrade1Click();
-    EXPECT_EQ(dialogs.LastText(), QStringLiteral("No Device is Connected!"));
+    EXPECT_EQ(dialogs.LastText(), kNotGoodBox);
     form->InfoMemo->ClearLines();
     HandleFirmwareBlockAnswer(ResOk, 2);
     EXPECT_EQ(SlotState[2].SlotOperation, opIdentified);
@@ -337,13 +343,13 @@ TEST_F(UpgradeTest, NothingStartsWithoutGoodFile) {
     EXPECT_TRUE(line.WaitFrames(1, 200).empty());
 }
 
-// The menu command: a missing or bad file shows its box and starts nothing (a folder of
-// the file's name is no file); a good file starts every slot with an open port, connected,
-// busy or not, with its receive buffer emptied. A slot without a port gets nothing: no
-// start line, no time-out.
+// The menu command: a missing file, or one that is not good, shows its box and starts
+// nothing (a folder of the file's name is no file); a good file starts every slot with an
+// open port, connected, busy or not, with its receive buffer emptied. A slot without a
+// port gets nothing: no start line, no time-out.
 TEST_F(UpgradeTest, MenuCommandByFile) {
     const QString missing = QStringLiteral("文件\"TavrinKVQ.KBN\"没有找到，请确认！");
-    const QString bad = QStringLiteral("No Device is Connected!");
+    const QString bad = kNotGoodBox;
     enum TPresent { kNothing, kFile, kFolder };
     const struct {
         const char* what;
@@ -354,7 +360,8 @@ TEST_F(UpgradeTest, MenuCommandByFile) {
                  {"a folder of that name", kFolder, TFwDamage::None, missing},
                  {"wrong tag", kFile, TFwDamage::Tag, bad},
                  {"wrong sum", kFile, TFwDamage::Sum, bad},
-                 {"too large", kFile, TFwDamage::Size, bad}};
+                 {"too large", kFile, TFwDamage::Size, bad},
+                 {"an end past the buffer", kFile, TFwDamage::End, bad}};
     TPtyLine& line = Line(0);
     const QString path = folder() + QLatin1String(kFwFileName);
     for (const auto& c : cases) {
@@ -584,9 +591,9 @@ TEST_F(UpgradeTest, RefusedBlockFailsThatProgrammerOnly) {
 }
 
 // A firmware file that reads short (its size promises more than its read gives) is not
-// good: start-up says nothing and upgrades no programmer, even one whose version sorts
-// below the one kept from an earlier load, and the menu command shows its box and sends
-// nothing.
+// good: start-up says so in the log and upgrades no programmer, even one whose version
+// sorts below the one kept from an earlier load, and the menu command shows its box and
+// sends nothing.
 TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
     const QString kernelFile = KernelFileThatReadsShort();
     if (kernelFile.isEmpty()) GTEST_SKIP() << "no kernel file that reads short here";
@@ -607,12 +614,13 @@ TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
     ProcessEvents(100);
     EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(LogHas(kNotGoodLine));
     EXPECT_EQ(SlotState[1].SlotConnected, 0) << "left unidentified, not upgraded";
     EXPECT_FALSE(LogHas(QStringLiteral("C2: 开始升级编程器固件......")));
 
     form->InfoMemo->ClearLines();
     form->DoFirmwareUpgrade1->trigger();
-    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("No Device is Connected!")});
+    EXPECT_EQ(dialogs.Texts(), QStringList{kNotGoodBox});
     EXPECT_TRUE(LogTexts().isEmpty());
     ProcessEvents(100);
     for (int s = 0; s < kSlotCount; ++s) EXPECT_NE(SlotState[s].SlotOperation, opUpgrade);
@@ -620,6 +628,60 @@ TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
         EXPECT_EQ(sim.Port(p)->PacketsReceived(), 1) << "the identify request alone";
     }
 }
+
+// A firmware file beside the program that is not good is told at start-up, after the
+// greeting, so that the operator knows why a programmer of another version is found and
+// never upgraded; the upgrade command then shows a box that names the file, not one that
+// sends the operator to the cables. Nothing else changes: the programmer stays found.
+class NotGoodFirmwareTest : public UpgradeTest, public ::testing::WithParamInterface<TFwDamage> {};
+
+TEST_P(NotGoodFirmwareTest, IsToldAtStartUpAndByTheUpgradeCommand) {
+    TKvqSim sim(1);
+    sim.Port(0)->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.10"));
+    ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
+    PutFile("V1.20", Pattern(0x8000, 6), 0x6000, GetParam());
+
+    StartUp();
+    ASSERT_TRUE(WaitFor([&] {
+        return LogHas(QStringLiteral("C1: 找到设备 ：Tavrin410KVQ V1.10!"));
+    })) << LogTexts().join(QLatin1Char('\n')).toStdString();
+    ProcessEvents(100);
+    EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
+    const QStringList texts = LogTexts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.mid(0, 3),
+              (QStringList{QStringLiteral("Hello! Tavrin410KVQ User!"), QString(), kNotGoodLine}));
+    EXPECT_EQ(texts.count(kNotGoodLine), 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(LogHas(QStringLiteral("C1: 开始升级编程器固件......")));
+
+    form->DoFirmwareUpgrade1->trigger();
+    EXPECT_EQ(dialogs.Texts(), QStringList{kNotGoodBox});
+    ProcessEvents(100);
+    EXPECT_NE(SlotState[0].SlotOperation, opUpgrade);
+    EXPECT_EQ(sim.Port(0)->Store().FirmwareBlocks, 0);
+}
+
+std::string DamageName(const ::testing::TestParamInfo<TFwDamage>& info) {
+    switch (info.param) {
+        case TFwDamage::Tag:
+            return "WrongTag";
+        case TFwDamage::Sum:
+            return "WrongSum";
+        case TFwDamage::Size:
+            return "TooLarge";
+        case TFwDamage::End:
+            return "EndPastTheBuffer";
+        case TFwDamage::None:
+            break;
+    }
+    return "None";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, NotGoodFirmwareTest,
+                         ::testing::Values(TFwDamage::Tag, TFwDamage::Sum, TFwDamage::Size,
+                                           TFwDamage::End),
+                         DamageName);
 
 // A simulated programmer with an older firmware is found at start-up, upgraded block by
 // block, reset, and then found again with the file's version.
