@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "link/CommandPackets.h"
 #include "link/FirmwareUpgrade.h"
@@ -164,10 +165,20 @@ void ReadMemoryDone(uint8_t Slot) {
 
 // ---- verify ------------------------------------------------------------------------------
 
-// The verify leaves out the image bytes into which the program packets put the number,
-// by the settings that the slot's operation started with.
-bool InSerialNumber(const TSlotSerial& serial, uint32_t offset) {
-    return serial.SerialOn != 0 && IsSerialImageIndex(serial.SerialAddr, offset);
+// What the chip must hold at an image offset; none: the byte is not compared. In a run
+// whose program blocks carried the number, its bytes are those sent, whatever the image
+// holds there. A run that sent none (a verify on its own) cannot know the chip's number
+// and leaves its bytes out, placed by the settings that the run started with.
+std::optional<uint8_t> ExpectedChipByte(const TSlotSerial& settings, const TSlotSerial& run,
+                                        uint32_t offset) {
+    if (run.Sent != 0) {
+        for (uint32_t k = 0; k < kSerialSize; ++k) {
+            if ((run.Sent >> k & 1u) && run.SentAt[k] == offset) return run.SentBytes[k];
+        }
+    } else if (settings.SerialOn != 0 && IsSerialImageIndex(settings.SerialAddr, offset)) {
+        return std::nullopt;
+    }
+    return TargetImages.FlashImage[offset];
 }
 
 // The last image offset that a verify compares: the valid end, within the image.
@@ -369,7 +380,8 @@ void VerifyBlock(uint8_t Slot) {
     std::memcpy(chip.data(), AnswerData(Slot), kBlockBytes);
     const uint32_t blockOffset = static_cast<uint32_t>(s.SlotBlockIndex) * 1024;
     const int64_t bound = VerifyBound();
-    const TSlotSerial serial = SlotSerialSettings(Slot);
+    const TSlotSerial settings = SlotSerialSettings(Slot);
+    const TSlotSerial run = SlotState[Slot].SlotSerial;
 
     bool mismatch = false;
     bool aborted = false;
@@ -379,12 +391,11 @@ void VerifyBlock(uint8_t Slot) {
         for (uint32_t j = 0; j < kRowBytes && !aborted; ++j) {
             const uint32_t offset = rowOffset + j;
             const uint64_t address = static_cast<uint64_t>(ChipParams.FlashStartAddr) + offset;
-            if (InSerialNumber(serial, offset)) continue;
-            const uint8_t image = TargetImages.FlashImage[offset];
+            const std::optional<uint8_t> expected = ExpectedChipByte(settings, run, offset);
             const uint8_t chipByte = chip[kRowBytes * r + j];
-            if (chipByte == image) continue;
+            if (!expected || chipByte == *expected) continue;
             mismatch = true;
-            aborted = !AskOnMismatch(Slot, static_cast<uint32_t>(address), image, chipByte) ||
+            aborted = !AskOnMismatch(Slot, static_cast<uint32_t>(address), *expected, chipByte) ||
                       !VerifyRuns(Slot);
         }
     }

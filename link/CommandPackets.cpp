@@ -33,17 +33,23 @@ void PutImageBlock(uint8_t* dest, uint32_t Index) {
 // The slot's own serial number, least significant byte first, into the program payload of
 // the block that starts at image index BlockStart: each byte that the block holds, at the
 // image index the image write gives it. The settings are those the operation started with.
+// The run notes what it sent, for its verify.
 void PatchSerialNumber(uint32_t BlockStart, uint8_t Slot) {
     const TSlotSerial serial = SlotSerialSettings(Slot);
     if (serial.SerialOn == 0) return;
     uint8_t* data = Packet(Slot) + kPayload + kControlBlockSize;
+    TSlotSerial& run = SlotState[Slot].SlotSerial;
     const uint32_t value = serial.SerialValue;
     bool carried = false;
     const TSerialIndexes at = SerialIndexes(serial.SerialAddr);
     for (uint32_t k = 0; k < kSerialSize; ++k) {
         const uint32_t index = at[k];
         if (index < BlockStart || index - BlockStart >= kBlockBytes) continue;
-        data[index - BlockStart] = static_cast<uint8_t>(value >> (8 * k));
+        const uint8_t byte = static_cast<uint8_t>(value >> (8 * k));
+        data[index - BlockStart] = byte;
+        run.Sent |= static_cast<uint8_t>(1u << k);
+        run.SentBytes[k] = byte;
+        run.SentAt[k] = index;
         carried = true;
     }
     // Taken as sent from here on, whether or not the port takes it: a number may be

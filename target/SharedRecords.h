@@ -64,6 +64,11 @@ struct TSlotSerial {
     uint32_t SerialValue = 0;  // the slot's own number
     uint16_t SerialStep = 0;
     uint8_t Used = 0;  // the program block that carries the number has gone out
+    // Bit k: byte k of the number went out in a program block of the run, as SentBytes[k]
+    // at image index SentAt[k]; the run's verify compares the chip with those.
+    uint8_t Sent = 0;
+    std::array<uint8_t, kSerialSize> SentBytes{};
+    std::array<uint32_t, kSerialSize> SentAt{};
 };
 
 struct TProductionSettings {
