@@ -16,6 +16,7 @@
 #include "platform/RadioGroup.h"
 #include "platform/TypedLength.h"
 #include "target/InfoLog.h"
+#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 THC32xOptSetFrm* HC32xOptSetFrm = nullptr;
@@ -181,6 +182,7 @@ void TakeProtectWordsFromImage() {
     // The words are settings, not data to program.
     std::fill(TargetImages.FlashImage.begin() + kImageLevel1At,
               TargetImages.FlashImage.begin() + kImageWordsEnd, 0xFF);
+    SerialInImage.Replaced(kImageLevel1At, kImageWordsEnd - kImageLevel1At);
     const uint32_t at = ChipParams.FlashStartAddr;
     AddInfo(QStringLiteral("目标文件的保护字取代了保护配置的设置：%1；目标文件 %2 ~ %3 已置为0xFF.")
                 .arg(ProtectionName(level, encrypt), Hex0x(at + kImageLevel1At, 8),
