@@ -246,11 +246,13 @@ bool SlotFree(int Slot) {
 
 // The program packets put each byte of a programmer's serial number into the block that
 // holds its image index. Refused, with a box that names the address, when a byte lies
-// past the blocks that the chip gets: the chip would go out without its number.
+// past the blocks that the chip gets (the chip would go out without its number), or when
+// the four bytes cross the end of the span at which the place wraps (the last ones would
+// go over the chip's first bytes, its code).
 bool SerialNumberPastChip() {
     const TProductionSettings& p = ProductionSettings;
     const uint64_t chipEnd = uint64_t{ChipParams.ProgSizeKB} * 1024;
-    if (p.SerialOn == 0 || SerialBelowIndex(p.SerialAddr, chipEnd)) return false;
+    if (p.SerialOn == 0 || SerialFitsBelow(p.SerialAddr, chipEnd)) return false;
     Dialogs::Information(kSerialPastChipText.arg(Hex0x(p.SerialAddr, 8)));
     return true;
 }
@@ -374,8 +376,8 @@ void StartOnFreeSlots(TTavrinKVQxFRM& form, const TCommandMember& m) {
     // Over the option bytes as the collection left them, so that every packet of the
     // command carries the sum that goes with its option bytes.
     if (m.Preparation & kPrepOptSum) CalcOptSum();
-    if ((m.Preparation & kPrepSerial) && SerialNumberPastChip()) return;
     if (m.Serial == TSerialUse::NumberedAlone && SerialStepZeroAlone()) return;
+    if (GivesNumber(m.Serial) && SerialNumberPastChip()) return;
     if (GivesNumber(m.Serial) && (SerialNumbersShared(form) || SerialNumberUsedBefore(form))) {
         return;
     }

@@ -23,9 +23,10 @@ bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index) {
     return std::find(at.begin(), at.end(), Index) != at.end();
 }
 
-bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End) {
+bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End) {
     const TSerialIndexes at = SerialIndexes(SerialAddr);
-    return std::all_of(at.begin(), at.end(), [End](uint32_t index) { return index < End; });
+    // Past the wrap the last bytes would go on at index 0, over the chip's first bytes.
+    return at[kSerialSize - 1] == at[0] + (kSerialSize - 1) && at[kSerialSize - 1] < End;
 }
 
 TSerialIndexes SerialIndexes(uint32_t SerialAddr) {

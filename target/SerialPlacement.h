@@ -24,8 +24,9 @@ using TSerialBytes = std::array<uint8_t, kSerialSize>;
 TSerialIndexes SerialIndexes(uint32_t SerialAddr);
 // Whether the image index holds one of the number's bytes.
 bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index);
-// Whether every byte of the number lies below the image index End.
-bool SerialBelowIndex(uint32_t SerialAddr, uint64_t End);
+// Whether the number's four bytes lie in order below the image index End: none past it,
+// and none wrapped round to the image's first bytes.
+bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End);
 
 // The serial number that the image holds: its indexes, the bytes written there and what
 // the image held under them before the first number went there (the loaded data).
