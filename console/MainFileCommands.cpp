@@ -341,10 +341,8 @@ void TTavrinKVQxFRM::SaveImageToFile() {
     if (format == TObjFormat::None) return;
     // From the flash start to the valid end, cut at the image's end.
     const uint32_t start = ChipParams.FlashStartAddr;
-    const uint64_t count =
-        std::min<uint64_t>(uint64_t{ImageRanges.ValidEndAddr} - start + 1, kFlashImageSize);
-    WriteImageFile(file, format,
-                   std::span<const uint8_t>(TargetImages.FlashImage).first(size_t(count)), start);
+    const TFlashToSave flash(uint64_t{ImageRanges.ValidEndAddr} - start + 1);
+    WriteImageFile(file, format, flash.Bytes(), start);
 }
 
 void TTavrinKVQxFRM::FileOpenBtnClick() {

@@ -87,6 +87,9 @@ void ShowSerialImageSum() {
     const uint8_t* image = TargetImages.FlashImage.data();
     ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
     ImageChecksums.FlashSum16 = NegatedAcc16(CalcAccSum(image, first, last));
+    ImageChecksums.FlashSumFirst = first;
+    ImageChecksums.FlashSumLast = last;
+    ImageChecksums.FlashSumNegated = 1;
     AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
 }
 

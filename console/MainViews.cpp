@@ -112,6 +112,9 @@ void TTavrinKVQxFRM::ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) {
     ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
     ImageChecksums.ImageChecksum = CalcAccSum(image, first, last);
     ImageChecksums.FlashSum16 = static_cast<uint16_t>(ImageChecksums.ImageChecksum & 0xFFFF);
+    ImageChecksums.FlashSumFirst = first;
+    ImageChecksums.FlashSumLast = last;
+    ImageChecksums.FlashSumNegated = 0;
 
     AddLogLine(kSeparatorLine);
     AddInfo(AddrLine("目标Flash首地址", flashStart));

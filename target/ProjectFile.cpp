@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -261,10 +262,31 @@ void WriteCfgSection(TPrjFile& f, const TPrjKey& key) {
     for (uint32_t i = 0; i < kPrjCfgDataSize; ++i) f.WritePrjByte(data[i] ^ key[i] ^ salt);
 }
 
-void WriteMfmSection(TPrjFile& f, const TPrjKey& key, uint32_t flashBytes) {
+void WriteMfmSection(TPrjFile& f, const TPrjKey& key, std::span<const uint8_t> flash) {
     f.WritePrjStr(QByteArray(kMfmTag), 0, PrjTagMaskMfm);
-    WriteSectionData(f, key, TargetImages.FlashImage.data(), flashBytes, true);
+    WriteSectionData(f, key, flash.data(), static_cast<uint32_t>(flash.size()), true);
 }
+
+// The header and the configuration record take the flash checksums of the bytes that the
+// file stores; the image's own stand again once the file is written.
+class TStoredFlashSums {
+  public:
+    explicit TStoredFlashSums(const TFlashToSave& flash)
+        : crc_(ImageChecksums.FlashCrc), sum16_(ImageChecksums.FlashSum16) {
+        ImageChecksums.FlashCrc = flash.FlashCrc();
+        ImageChecksums.FlashSum16 = flash.FlashSum16();
+    }
+    ~TStoredFlashSums() {
+        ImageChecksums.FlashCrc = crc_;
+        ImageChecksums.FlashSum16 = sum16_;
+    }
+    TStoredFlashSums(const TStoredFlashSums&) = delete;
+    TStoredFlashSums& operator=(const TStoredFlashSums&) = delete;
+
+  private:
+    uint16_t crc_;
+    uint16_t sum16_;
+};
 
 void WriteEepSection(TPrjFile& f, const TPrjKey& key) {
     f.WritePrjStr(QByteArray(kEepTag), 0, PrjTagMaskEep);
@@ -467,12 +489,15 @@ void SaveProjectFile(const QString& FileName, uint8_t TypeCode) {
               kMaxEepSection + 4 + kPrjClosingBytes + 64);
     TPrjKey key;
     for (uint8_t& b : key) b = RandomByte();
-
-    WritePrjHeader(f, TypeCode, flashBytes);
-    for (uint8_t b : key) f.WritePrjByte(b);
-    WriteCfgSection(f, key);
-    WriteMfmSection(f, key, flashBytes);
-    WriteEepSection(f, key);
+    const TFlashToSave flash(flashBytes);
+    {
+        const TStoredFlashSums sums(flash);
+        WritePrjHeader(f, TypeCode, flashBytes);
+        for (uint8_t b : key) f.WritePrjByte(b);
+        WriteCfgSection(f, key);
+        WriteMfmSection(f, key, flash.Bytes());
+        WriteEepSection(f, key);
+    }
     const uint32_t sum = f.PrjSum;
     f.WritePrjDWord(sum);
     f.WritePrjRandom(kPrjClosingBytes);

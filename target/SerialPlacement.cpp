@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "target/ObjectFiles.h"
+
 namespace {
 
 constexpr uint64_t kSmallChipWrap = 0x100000;
@@ -49,11 +51,16 @@ void TSerialInImage::Put(uint8_t* Image, const TSerialIndexes& Indexes, const TS
 }
 
 bool TSerialInImage::Withdraw(uint8_t* Image) {
+    const bool changed = TakeOutOf(Image, kFlashImageSize);
+    held_.fill(false);
+    return changed;
+}
+
+bool TSerialInImage::TakeOutOf(uint8_t* Copy, uint64_t Count) const {
     bool changed = false;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        if (!held_[k]) continue;
-        held_[k] = false;
-        uint8_t& byte = Image[indexes_[k]];
+        if (!held_[k] || indexes_[k] >= Count) continue;
+        uint8_t& byte = Copy[indexes_[k]];
         // A byte that no longer holds what was written there holds someone else's data.
         if (byte != written_[k] || byte == under_[k]) continue;
         byte = under_[k];
@@ -70,4 +77,21 @@ void TSerialInImage::Replaced(uint64_t From, uint64_t Count) {
 
 bool TSerialInImage::Placed() const {
     return std::any_of(held_.begin(), held_.end(), [](bool held) { return held; });
+}
+
+TFlashToSave::TFlashToSave(uint64_t Count) {
+    const TImageChecksums& sums = ImageChecksums;
+    const uint8_t* image = TargetImages.FlashImage.data();
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(Count, kFlashImageSize));
+    bytes_ = std::span<const uint8_t>(image, count);
+    crc_ = sums.FlashCrc;
+    sum16_ = sums.FlashSum16;
+    if (!SerialInImage.Placed()) return;
+    // The whole image, so that the checksum span is covered wherever it lies.
+    copy_.assign(image, image + kFlashImageSize);
+    if (!SerialInImage.TakeOutOf(copy_.data(), copy_.size())) return;
+    bytes_ = std::span<const uint8_t>(copy_).first(count);
+    crc_ = CalcCrc16(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast);
+    const uint32_t sum = CalcAccSum(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast);
+    sum16_ = sums.FlashSumNegated ? NegatedAcc16(sum) : static_cast<uint16_t>(sum & 0xFFFF);
 }

@@ -10,6 +10,8 @@
 // number in the image keeps what lay under it, to give those bytes back when it goes.
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "target/SharedRecords.h"
 
@@ -38,8 +40,11 @@ class TSerialInImage {
     // Gives every byte that still holds the number back what lay under it; true when a
     // byte changed. The image then holds no number.
     bool Withdraw(uint8_t* Image);
+    // The same on a copy of the image's first Count bytes; the record stays as it is.
+    bool TakeOutOf(uint8_t* Copy, uint64_t Count) const;
     // The image bytes From .. From + Count - 1 got data of their own (a load, a chip
-    // read): the number's bytes among them are left as they are from now on.
+    // read, the protection words set to 0xFF): the number's bytes among them are left as
+    // they are from now on. Every change of image bytes but the number's own says so.
     void Replaced(uint64_t From, uint64_t Count);
     // Whether a byte of the number is still in the image.
     bool Placed() const;
@@ -56,3 +61,22 @@ class TSerialInImage {
 };
 
 extern TSerialInImage SerialInImage;
+
+// The flash image as the memory and project saves store it: the number that the image
+// holds is the chips', not the file's, so its bytes are stored as the loaded data under
+// it. The checksums are those of the bytes stored, taken over the span and in the form
+// that the image's own were last taken.
+class TFlashToSave {
+  public:
+    // The image's first Count bytes (at most the image).
+    explicit TFlashToSave(uint64_t Count);
+    std::span<const uint8_t> Bytes() const { return bytes_; }
+    uint16_t FlashCrc() const { return crc_; }
+    uint16_t FlashSum16() const { return sum16_; }
+
+  private:
+    std::vector<uint8_t> copy_;  // only while the image holds a number
+    std::span<const uint8_t> bytes_;
+    uint16_t crc_ = 0;
+    uint16_t sum16_ = 0;
+};

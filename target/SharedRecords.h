@@ -130,6 +130,11 @@ struct TImageChecksums {
     uint16_t OptSumInv = 0;
     uint32_t ImageChecksum = 0;
     uint32_t FileChecksum = 0;
+    // The image indexes that FlashCrc and FlashSum16 were last taken over (none while
+    // First > Last), and whether the sum is in its negated form.
+    uint32_t FlashSumFirst = 1;
+    uint32_t FlashSumLast = 0;
+    uint8_t FlashSumNegated = 0;
 };
 
 struct TResultCounters {
