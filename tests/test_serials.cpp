@@ -163,6 +163,12 @@ TEST_F(SerialsTest, SerialNumberWrittenIntoTheImage) {
          true,
          {0x100800, 0x100801, 0x100802, 0x100803},
          {0x12, 0x34, 0x56, 0x78}},
+        // 3 MiB rounds up to 4 MiB: the number stays past 1 MiB.
+        {"0x00100800",
+         3072,
+         false,
+         {0x100800, 0x100801, 0x100802, 0x100803},
+         {0x78, 0x56, 0x34, 0x12}},
     };
     form->CheckBoxSN->setChecked(true);
     form->SNEdit1->setText(QStringLiteral("0x12345678"));

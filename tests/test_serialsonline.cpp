@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "OperationsFixture.h"
+#include "ProjectTestUtil.h"
 #include "console/HexViewModel.h"
 #include "link/ResultMessages.h"
 #include "platform/HexText.h"
@@ -94,6 +95,45 @@ class SerialsOnlineTest : public OperationsFixture {
         form->AutoSpdBtn->click();
         ASSERT_TRUE(WaitIdle()) << Log();
         ExpectGoodChipsWithTheirNumbers(numbers);
+    }
+    // Chooses a model typed into the chip dialog, as models the catalogue lacks are chosen.
+    void ChooseTypedChip(const char* typed) {
+        dialogs.forms.push_back([typed](QDialog&) {
+            THC32xChipSelFm& d = *HC32xChipSelFm;
+            const QString listed = QStringLiteral("HC32F460PETB");
+            d.ListBoxSeries->setCurrentRow(SeriesOfModel(listed));
+            d.ListBoxChips->setCurrentItem(d.ListBoxChips->findItems(listed, Qt::MatchExactly)[0]);
+            d.EditSelChip->setText(QString::fromLatin1(typed));
+            d.BitBtnOK->click();
+        });
+        form->DevButtonClick();
+        ASSERT_EQ(ChipParams.ChipName, QString::fromLatin1(typed));
+    }
+    // What a project saved now stores: its flash, and the flash checksums of its header
+    // and of the control block and the record in its configuration section.
+    struct StoredProject {
+        Bytes flash;
+        uint16_t headerCrc, headerSum16, blockCrc, blockSum16, recordSum16;
+    };
+    StoredProject SaveProject(const QString& path) {
+        dialogs.ChooseFile(path);
+        form->SavetoProjectFile1->trigger();
+        const QByteArray file = prjtest::ReadFile(path);
+        const prjtest::Layout layout{ChipParams.FlashSizeKB, 0};
+        const std::vector<uint8_t> record =
+            prjtest::DecodeSection(file, layout.CfgSalt(), 512, false);
+        const auto u16 = [&record](uint32_t at) {
+            return static_cast<uint16_t>(record[at] | record[at + 1] << 8);
+        };
+        // Header: the flash sum at 306, the check value at 310. Record: the control block
+        // from 4 on with the check value and the sum at its bytes 48 and 50; the sum again
+        // at 0x50.
+        return {prjtest::DecodeSection(file, layout.MfmSalt(), layout.K * 1024, true),
+                prjtest::U16(file, 310),
+                prjtest::U16(file, 306),
+                u16(4 + 48),
+                u16(4 + 50),
+                u16(0x50)};
     }
     // Runs events until the operations on these programmers have ended.
     bool WaitSlotsIdle(std::initializer_list<int> slotList) {
@@ -514,29 +554,50 @@ TEST_F(SerialsOnlineTest, EachByteOfTheNumberReachesItsChipWhereverItLies) {
     }
 }
 
-// A number that the chip's blocks do not hold, wholly or in part, stops the program and
-// automatic commands before anything is written or sent, with a box that names it.
+// A number that the chip's blocks do not hold, wholly or in part, or whose four bytes
+// would cross the end of the span at which its place wraps (the last ones going on over
+// the chip's first bytes, its code), stops the program, automatic and download commands
+// before anything is written or sent, with a box that names it. The chip's last four
+// bytes take a whole number.
 TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
-    form->ChkBoxPCSN->setChecked(true);
-    const Bytes imageBefore = ImageAt(0, 64 * 1024);
+    const auto choose = [this](const char* chip) {
+        if (ChipParams.ChipName == QLatin1String(chip)) return;
+        if (SeriesOfModel(QString::fromLatin1(chip)) >= 0) {
+            ChooseChip(QString::fromLatin1(chip));
+        } else {
+            ChooseTypedChip(chip);
+        }
+        LoadImage(kImage);
+        form->CheckBoxSN->setChecked(true);
+        form->ChkBoxPCSN->setChecked(true);
+    };
     const QStringList edits = EditTexts();
     const struct {
+        const char* chip;
         const char* addr;
-        const char* text;
     } addresses[] = {
-        {"0x00010000", "序列号地址 0x00010000 超出芯片Flash范围，请重新设置！"},
-        {"0x0000FFFE", "序列号地址 0x0000FFFE 超出芯片Flash范围，请重新设置！"},
-        {"0x08012345", "序列号地址 0x08012345 超出芯片Flash范围，请重新设置！"},
+        {"HC32F030K8TA", "0x00010000"},
+        {"HC32F030K8TA", "0x0000FFFE"},
+        {"HC32F030K8TA", "0x08012345"},
+        // Chips whose flash fills the span.
+        {"HC32XXXXX", "0x000FFFFE"},  // 1024 KB
+        {"HC32XXXXX", "0x080FFFFD"},
+        {"HC32F4A0PITB", "0x001FFFFE"},  // 2048 KB
     };
-    QToolButton* commands[] = {form->AutoSpdBtn, form->SpdBtnProg};
+    QToolButton* commands[] = {form->AutoSpdBtn, form->SpdBtnProg, form->SpdBtnDownLoad};
     for (const auto& a : addresses) {
+        choose(a.chip);
+        const Bytes imageBefore = ImageAt(0, 64 * 1024);
         for (QToolButton* command : commands) {
-            SCOPED_TRACE(std::string(a.addr) + " " + command->objectName().toStdString());
+            SCOPED_TRACE(std::string(a.chip) + " " + a.addr + " " +
+                         command->objectName().toStdString());
             form->AddrEdit->setText(QString::fromLatin1(a.addr));
             dialogs.shown.clear();
             form->InfoMemo->ClearLines();
             command->click();
-            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(a.text)});
+            EXPECT_EQ(dialogs.Texts(),
+                      QStringList{QStringLiteral("序列号地址 %1 超出芯片Flash范围，请重新设置！")
+                                      .arg(QString::fromLatin1(a.addr))});
             EXPECT_FALSE(AnyBusy());
             for (int s = 0; s < kPorts; ++s) EXPECT_TRUE(SlotTexts(s).isEmpty());
             EXPECT_FALSE(LogTexts().join('\n').contains(QStringLiteral("芯片1 ：")));
@@ -548,15 +609,21 @@ TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
     EXPECT_EQ(EditTexts(), edits);
 
     // The chip's last four bytes hold a whole number.
-    form->AddrEdit->setText(QStringLiteral("0x0000FFFC"));
-    dialogs.shown.clear();
     OnlyProgrammers({0});
-    form->SpdBtnProg->click();
-    ASSERT_TRUE(WaitIdle()) << Log();
-    EXPECT_TRUE(dialogs.shown.empty());
-    const Bytes chip = ChipFlash(0, 64 * 1024);
-    EXPECT_EQ(Bytes(chip.end() - 4, chip.end()), LowByteFirst(0));
-    EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+    for (const char* chip : {"HC32F030K8TA", "HC32XXXXX"}) {
+        SCOPED_TRACE(chip);
+        choose(chip);
+        const uint32_t chipBytes = ChipParams.FlashSizeKB * 1024u;
+        form->AddrEdit->setText(Hex0x(chipBytes - 4, 8));
+        const uint32_t number = form->SNEdit1->text().toUInt(nullptr, 0);
+        dialogs.shown.clear();
+        form->SpdBtnProg->click();
+        ASSERT_TRUE(WaitIdle(60000)) << Log();
+        EXPECT_TRUE(dialogs.shown.empty());
+        const Bytes chipFlash = ChipFlash(0, chipBytes);
+        EXPECT_EQ(Bytes(chipFlash.end() - 4, chipFlash.end()), LowByteFirst(number));
+        EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("编程操作成功!"));
+    }
 }
 
 // The operator changes the serial page, or another command collects the settings, while
@@ -744,6 +811,64 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
     EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("数据校验错误！"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("0x00001FF0")));
+}
+
+// In a run that sent the number in its program blocks, the verify compares the chip with
+// the bytes that those blocks carried there, least significant first, whatever the image
+// holds: a chip whose number went in wrong fails like any other mismatch, with its box
+// naming the byte sent. A verify on its own sent no number and passes over its bytes.
+TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
+    const uint8_t beside = kImage[0x1FE0];
+    const struct {
+        const char* what;
+        bool online;  // 允许联机序列号: the image holds programmer 1's number, big-endian
+        bool alone;   // 编程, then 校验 on its own; otherwise 自动
+        int faultSlot;
+        uint32_t faultAt;  // the chip address whose byte the programmer reads back inverted
+        QString box;       // the mismatch box; none: both chips pass
+    } cases[] = {
+        {"the number's first byte", false, false, 0, 0x1FF0,
+         "Chip 1 ：Buffer Address 0x00001FF0 = 0x44, Chip = 0xBB"},
+        {"the number's last byte", false, false, 0, 0x1FF3,
+         "Chip 1 ：Buffer Address 0x00001FF3 = 0x11, Chip = 0xEE"},
+        {"programmer 2's number, with the image holding programmer 1's", true, false, 1, 0x1FF1,
+         "Chip 2 ：Buffer Address 0x00001FF1 = 0xCC, Chip = 0x33"},
+        {"a byte beside the number", false, false, 0, 0x1FE0,
+         QStringLiteral("Chip 1 ：Buffer Address 0x00001FE0 = %1, Chip = %2")
+             .arg(Hex0x(beside, 2), Hex0x(uint8_t(~beside), 2))},
+        {"the number, in a verify on its own after a program", false, true, 0, 0x1FF0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedSerials.Clear();  // each case a shift of its own, from the same numbers
+        form->ChkBoxPCSN->setChecked(c.online);
+        SetEditTexts({"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"});
+        sim->Port(c.faultSlot)->SetReadBackDiff(c.faultAt);
+        OnlyProgrammers({0, 1});
+        dialogs.shown.clear();
+        dialogs.answers = {false};  // Abort at a mismatch
+        form->InfoMemo->ClearLines();
+        if (c.alone) {
+            form->SpdBtnProg->click();
+            ASSERT_TRUE(WaitIdle()) << Log();
+            form->SpdBtnVerify->click();
+        } else {
+            form->AutoSpdBtn->click();
+        }
+        ASSERT_TRUE(WaitIdle()) << Log();
+
+        const QString good =
+            c.alone ? QStringLiteral("Flash数据校验成功!") : QStringLiteral("Programming Success!");
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            const bool failed = !c.box.isEmpty() && s == c.faultSlot;
+            EXPECT_EQ(SlotTexts(s).last(), failed ? QStringLiteral("数据校验错误！") : good);
+            EXPECT_EQ(Red(Gauge(s)), failed);
+        }
+        EXPECT_EQ(dialogs.Texts(), c.box.isEmpty() ? QStringList{} : QStringList{c.box});
+        sim->Port(c.faultSlot)->ClearFaults();
+        OnlyProgrammers({0, 1, 2, 3});
+    }
 }
 
 // Program, automatic and download commands with serial numbers on refuse when two of the
@@ -1030,103 +1155,197 @@ TEST_F(SerialsOnlineTest, NumbersGivenBeforeAreRefused) {
     }
 }
 
-// The image holds a number only where the settings put it now. When its place moves or a
-// box is unticked, the bytes under it come back, except those that something else has
-// put data into since; the flash view, the checksums, a memory save and the chips of the
-// next runs see the image so, and their verify passes.
+// The image holds a number only where the settings put it now. When its place moves (by
+// its address, or by the chip's size) or a box is unticked, the bytes under it come back,
+// except those that something else has put data into since: a load, a project load, a
+// load more over them, a chip read, the protection words that a load sets to 0xFF. The
+// flash view, the checksums and the chips of the next runs see the image so, and their
+// verify passes. A number is the chips', never a file's: the memory and project saves
+// store the bytes under it, with the checksums of what they store, so that a file loaded
+// back gives the chips the loaded bytes.
 TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
-    constexpr uint32_t kAt = 0x800;
-    const Bytes loaded = ImageAt(kAt, 4);
     const Bytes number = {0x00, 0x0F, 0x10, 0x00};  // 0xF1000, big-endian as ticked
+    const Bytes loaded(kImage.begin() + 0x800, kImage.begin() + 0x804);
+    const Bytes chipsNumber = {0x00, 0x10, 0x0F, 0x00};  // programmer 1's, low byte first
     const QString file = folder() + QStringLiteral("more.hex");
     const auto moveTo = [this](const char* addr) {
-        return [this, addr] { form->AddrEdit->setText(QString::fromLatin1(addr)); };
+        form->AddrEdit->setText(QString::fromLatin1(addr));
     };
     const auto loadMore = [this, file](uint32_t at, const Bytes& data) {
         WriteFileBytes(file, HexFileOf(data, at));
         dialogs.ChooseFile(file);
         form->SpdBtnLoadMore->click();
     };
+    const auto loadProject = [this](const QString& path) {
+        dialogs.ChooseFile(path);
+        form->LoadFromProjectFile1->trigger();
+        ASSERT_EQ(dialogs.LastText(), QStringLiteral("Project File Open Success!"));
+    };
     const auto readChip = [this] {
         form->ReadChipMemory1->trigger();
         ASSERT_TRUE(WaitIdle()) << Log();
     };
+    const auto runAuto = [this] {
+        form->AutoSpdBtn->click();
+        ASSERT_TRUE(WaitIdle()) << Log();
+    };
+    // A project whose flash holds the number's bytes at 0x800 as its own data.
+    Bytes withNumber = kImage;
+    std::copy(number.begin(), number.end(), withNumber.begin() + 0x800);
+    const QString numberProject = folder() + QStringLiteral("number.tvj");
+    LoadImage(withNumber);
+    form->AddrEdit->setText(QStringLiteral("0x00000800"));
+    SetEditTexts({"0x00012340", "0x00022340", "0x00032340", "0x00042340"});
+    SaveProject(numberProject);
+
+    const Bytes erased(4, 0xFF);
     const struct {
         const char* what;
         std::function<void()> change;
-        Bytes image;               // image bytes 0x800..0x803 after the change
-        bool chipsGetTheirNumber;  // at 0x800 in the next run; otherwise the image's bytes
+        Bytes image;               // the image's bytes at the number's index after the change
+        Bytes saved;               // what a memory save and a project save store there
+        bool chipsGetTheirNumber;  // there in the next run; otherwise the image's bytes
+        const char* chip = "HC32F030K8TA";
+        const char* addr = "0x00000800";
+        uint32_t at = 0x800;  // the number's image index
     } cases[] = {
-        {"address moved", moveTo("0x00000900"), loaded, false},
-        {"address moved across the end of a block", moveTo("0x00000FFE"), loaded, false},
-        {"address typed through a text that is no number", moveTo("0x"), loaded, false},
-        {"添加序列号功能 unticked", [this] { form->CheckBoxSN->setChecked(false); }, loaded, false},
-        {"允许联机序列号 unticked", [this] { form->ChkBoxPCSN->setChecked(false); }, loaded, true},
+        {"address moved", [&] { moveTo("0x00000900"); }, loaded, loaded, false},
+        {"address moved across the end of a block", [&] { moveTo("0x00000FFE"); }, loaded, loaded,
+         false},
+        {"address typed through a text that is no number", [&] { moveTo("0x"); }, loaded, loaded,
+         false},
+        {"添加序列号功能 unticked", [this] { form->CheckBoxSN->setChecked(false); }, loaded, loaded,
+         false},
+        {"允许联机序列号 unticked", [this] { form->ChkBoxPCSN->setChecked(false); }, loaded, loaded,
+         true},
         {"a load more over two of its bytes, then the address moved",
          [&] {
-             loadMore(kAt, {0x00, 0x0F});
-             moveTo("0x00000900")();
+             loadMore(0x800, {0x00, 0x0F});
+             moveTo("0x00000900");
          },
+         {0x00, 0x0F, loaded[2], loaded[3]},
          {0x00, 0x0F, loaded[2], loaded[3]},
          false},
         {"a load more elsewhere, then the address moved",
          [&] {
              loadMore(0x3000, {1, 2, 3, 4});
-             moveTo("0x00000900")();
+             moveTo("0x00000900");
          },
-         loaded, false},
+         loaded, loaded, false},
         {"a chip read, then the address moved",
          [&] {
              readChip();
-             moveTo("0x00000900")();
+             moveTo("0x00000900");
          },
-         {0x00, 0x10, 0x0F, 0x00},  // programmer 1's chip holds its number low byte first
-         false},
-        {"the place stays", [this] { form->AddrEdit->setText(QStringLiteral("2048")); }, number,
-         true},
-        {"only the number changes", [this] { form->SNEdit1->setText("0x000F5000"); }, number, true},
+         chipsNumber, chipsNumber, false},
+        // A chip read saved is the chip, its number included.
+        {"a chip read", readChip, chipsNumber, chipsNumber, true},
+        {"the place stays", [&] { moveTo("2048"); }, number, loaded, true},
+        {"only the number changes", [this] { form->SNEdit1->setText("0x000F5000"); }, number,
+         loaded, true},
+        // The bytes under the number are those from before the first run at the place.
+        {"a second 自动 at the same place, then the address moved",
+         [&] {
+             runAuto();
+             moveTo("0x00000900");
+         },
+         loaded, loaded, false},
+        {"a new load whose bytes at the place are the number's, then the address moved",
+         [&] {
+             LoadImage(withNumber);
+             moveTo("0x00000900");
+         },
+         number, number, false},
+        {"a project load whose bytes at the place are the number's, then the address moved",
+         [&] {
+             loadProject(numberProject);
+             moveTo("0x00000900");
+         },
+         number, number, false},
+        {"a project saved and loaded back, then 添加序列号功能 unticked",
+         [&] {
+             const QString back = folder() + QStringLiteral("back.tvj");
+             SaveProject(back);
+             loadProject(back);
+             form->CheckBoxSN->setChecked(false);
+         },
+         loaded, loaded, false},
+        // 0x00100800 lies at 0x800 on a chip of up to 1 MiB, at 0x100800 on one of 2 MiB.
+        {"the chip changes to one whose size moves the place",
+         [&] { ChooseTypedChip("HC32F4A0PITB"); }, loaded, loaded, false, "HC32F030K8TA",
+         "0x00100800", 0x800},
+        // The words at 0x410..0x41F that a load sets to 0xFF are that load's data.
+        {"a chip read, 自动, a load more over the protection words, 自动, then the address moved",
+         [&] {
+             readChip();
+             runAuto();
+             loadMore(0x40E, {1, 2, 3});
+             runAuto();
+             moveTo("0x00000900");
+         },
+         erased, erased, false, "HC32F460PETB", "0x0000041C", 0x41C},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UsedSerials.Clear();
+        if (ChipParams.ChipName != QLatin1String(c.chip)) ChooseChip(QString::fromLatin1(c.chip));
         LoadImage(kImage);
         form->CheckBoxSN->setChecked(true);
         form->ChkBoxPCSN->setChecked(true);
-        form->AddrEdit->setText(QStringLiteral("0x00000800"));
+        form->AddrEdit->setText(QString::fromLatin1(c.addr));
         SetEditTexts({"0x000F1000", "0x000F2000", "0x000F3000", "0x000F4000"});
         OnlyProgrammers({0, 1, 2});
-        form->AutoSpdBtn->click();
-        ASSERT_TRUE(WaitIdle()) << Log();
-        ASSERT_EQ(ImageAt(kAt, 4), number);
+        runAuto();
+        ASSERT_EQ(ImageAt(c.at, 4), number);
 
         c.change();
-        EXPECT_EQ(ImageAt(kAt, 4), c.image);
-        EXPECT_EQ(form->HexViewerModel->CellText(1, kAt / 16 + 1), HexDigits(c.image[0], 2));
+        EXPECT_EQ(ImageAt(c.at, 4), c.image);
+        const uint8_t* image = TargetImages.FlashImage.data();
         const uint32_t last = ImageRanges.ImageEndAddr - ChipParams.FlashStartAddr;
-        EXPECT_EQ(ImageChecksums.FlashCrc, CalcCrc16(TargetImages.FlashImage.data(), 0, last));
+        EXPECT_EQ(ImageChecksums.FlashCrc, CalcCrc16(image, 0, last));
+        // A chip change leaves no image loaded: nothing is saved or programmed until a
+        // load replaces it.
+        if (TargetImages.ImageLoaded == 0) continue;
+        EXPECT_EQ(form->HexViewerModel->CellText(c.at % 16 + 1, c.at / 16 + 1),
+                  HexDigits(c.image[0], 2));
+        const uint16_t imageSum16 = ImageChecksums.FlashSum16;
+        const bool negated = imageSum16 != static_cast<uint16_t>(CalcAccSum(image, 0, last));
+
         const QString saved = folder() + QStringLiteral("saved.bin");
         dialogs.ChooseFile(saved, 1);
         form->SaveFile1->trigger();
-        EXPECT_EQ(ReadFileBytes(saved).mid(kAt, 4),
-                  QByteArray(reinterpret_cast<const char*>(c.image.data()), 4));
+        EXPECT_EQ(ReadFileBytes(saved).mid(c.at, 4),
+                  QByteArray(reinterpret_cast<const char*>(c.saved.data()), 4));
+        const StoredProject stored = SaveProject(folder() + QStringLiteral("saved.tvj"));
+        EXPECT_EQ(Bytes(stored.flash.begin() + c.at, stored.flash.begin() + c.at + 4), c.saved);
+        // Its checksums are those of the bytes it stores, as the image's are taken.
+        const uint32_t storedSum = CalcAccSum(stored.flash.data(), 0, last);
+        const uint16_t storedSum16 =
+            negated ? NegatedAcc16(storedSum) : static_cast<uint16_t>(storedSum);
+        EXPECT_EQ(stored.headerCrc, CalcCrc16(stored.flash.data(), 0, last));
+        EXPECT_EQ(stored.headerSum16, storedSum16);
+        EXPECT_EQ(stored.blockCrc, stored.headerCrc);
+        EXPECT_EQ(stored.blockSum16, storedSum16);
+        EXPECT_EQ(stored.recordSum16, storedSum16);
+        // The image and its checksums stay as they were.
+        EXPECT_EQ(ImageAt(c.at, 4), c.image);
+        EXPECT_EQ(ImageChecksums.FlashCrc, CalcCrc16(image, 0, last));
+        EXPECT_EQ(ImageChecksums.FlashSum16, imageSum16);
 
         // The next run, with whatever address the change left a number for.
-        if (form->CheckBoxSN->isChecked() && !c.chipsGetTheirNumber) {
-            form->AddrEdit->setText(QStringLiteral("0x00000900"));
-        }
+        if (form->CheckBoxSN->isChecked() && !c.chipsGetTheirNumber) moveTo("0x00000900");
         const QStringList fields = EditTexts();
         dialogs.shown.clear();
         form->InfoMemo->ClearLines();
-        form->AutoSpdBtn->click();
-        ASSERT_TRUE(WaitIdle()) << Log();
+        runAuto();
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
         for (int s = 0; s < 3; ++s) {
             SCOPED_TRACE(s);
             EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
-            const Bytes chip = ChipFlash(s, kAt + 4);
+            const Bytes chip = ChipFlash(s, c.at + 4);
             const Bytes want =
                 c.chipsGetTheirNumber ? LowByteFirst(fields[s].toUInt(nullptr, 0)) : c.image;
-            EXPECT_EQ(Bytes(chip.begin() + kAt, chip.end()), want);
+            EXPECT_EQ(Bytes(chip.begin() + c.at, chip.end()), want);
         }
     }
 }
@@ -1134,33 +1353,34 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
 // On a chip larger than 1 MiB the number's place wraps at the chip's flash size rounded up
 // to a power of two: it lands at its own address, and the code at the address 1 MiB below
 // keeps the loaded bytes. A chip of up to 1 MiB wraps at 1 MiB. The image, the program
-// blocks and the verify follow the one rule, so the sequence ends well.
+// blocks and the verify follow the one rule, so the sequence ends well, with the number in
+// the image or not, and for every programmer with its own number.
 TEST_F(SerialsOnlineTest, ANumberOnAChipLargerThan1MiBLandsAtItsAddress) {
     const Bytes low = Pattern(0x2000, 3);
     const Bytes high = Pattern(0x2000, 5);
+    const uint32_t numbers[] = {0x11223344, 0x40000000};
     const struct {
         const char* typed;  // a model typed into the chip dialog
         const char* addr;
         uint32_t index;  // where the number lands
+        bool online = true;
+        int programmers = 1;
     } cases[] = {
         {"HC32F4A0PITB", "0x00100800", 0x100800},  // 2048 KB
-        {"HC32F4A0PITB", "0x08001FF0", 0x1FF0},   {"HC32F4A0PITB", "0x08100800", 0x100800},
-        {"HC32XXXXXK", "0x08200800", 0x200800},  // 3072 KB: wraps at 4 MiB
+        {"HC32F4A0PITB", "0x08001FF0", 0x1FF0},
+        {"HC32F4A0PITB", "0x08100800", 0x100800},
+        {"HC32F4A0PITB", "0x00100800", 0x100800, false},
+        {"HC32F4A0PITB", "0x00100800", 0x100800, true, 2},
+        // 3072 KB: wraps at 4 MiB, not at its own size.
+        {"HC32XXXXXK", "0x08200800", 0x200800},
+        {"HC32XXXXXK", "0x00100800", 0x100800},
         {"HC32F460PETB", "0x08101FF0", 0x1FF0},  // 512 KB: wraps at 1 MiB
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " " + c.addr);
+        SCOPED_TRACE(std::string(c.typed) + " " + c.addr + (c.online ? " online" : "") + " " +
+                     std::to_string(c.programmers));
         UsedSerials.Clear();
-        dialogs.forms.push_back([typed = c.typed](QDialog&) {
-            THC32xChipSelFm& d = *HC32xChipSelFm;
-            const QString listed = QStringLiteral("HC32F460PETB");
-            d.ListBoxSeries->setCurrentRow(SeriesOfModel(listed));
-            d.ListBoxChips->setCurrentItem(d.ListBoxChips->findItems(listed, Qt::MatchExactly)[0]);
-            d.EditSelChip->setText(QString::fromLatin1(typed));
-            d.BitBtnOK->click();
-        });
-        form->DevButtonClick();
-        ASSERT_EQ(ChipParams.ChipName, QString::fromLatin1(c.typed));
+        ChooseTypedChip(c.typed);
         // Code at the bottom and, within the chip, data from 1 MiB and from 2 MiB on.
         const uint32_t chipBytes = ChipParams.FlashSizeKB * 1024u;
         QByteArray text = HexFileOf(low, 0);
@@ -1174,12 +1394,14 @@ TEST_F(SerialsOnlineTest, ANumberOnAChipLargerThan1MiBLandsAtItsAddress) {
         dialogs.ChooseFile(path);
         form->FileOpenBtnClick();
         ASSERT_EQ(TargetImages.ImageLoaded, 1);
+        const Bytes loaded = ImageAt(0, chipBytes);
         form->CheckBoxSN->setChecked(true);
         form->AddrEdit->setText(QString::fromLatin1(c.addr));
-        SetEditTexts({"0x11223344", "0x40000000", "0x80000000", "0xC0000000"});
+        SetEditTexts({Hex0x(numbers[0], 8), Hex0x(numbers[1], 8), "0x80000000", "0xC0000000"});
         form->SNOrderChk->setChecked(false);
-        form->ChkBoxPCSN->setChecked(true);
-        OnlyProgrammers({0});
+        form->ChkBoxPCSN->setChecked(c.online);
+        OnlyProgrammers(c.programmers == 1 ? std::initializer_list<int>{0}
+                                           : std::initializer_list<int>{0, 1});
         dialogs.shown.clear();
         form->InfoMemo->ClearLines();
 
@@ -1187,18 +1409,31 @@ TEST_F(SerialsOnlineTest, ANumberOnAChipLargerThan1MiBLandsAtItsAddress) {
         ASSERT_TRUE(WaitIdle(60000)) << Log();
 
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
-        EXPECT_EQ(SlotTexts(0).last(), QStringLiteral("Programming Success!"));
-        const Bytes chip = ChipFlash(0, chipBytes);
-        Bytes image(TargetImages.FlashImage.begin(), TargetImages.FlashImage.begin() + chipBytes);
-        const Bytes number = LowByteFirst(0x11223344);
-        EXPECT_EQ(ImageAt(c.index, 4), number);
-        std::copy(number.begin(), number.end(), image.begin() + c.index);
-        EXPECT_TRUE(chip == image);  // the number at its place, the loaded bytes elsewhere
-        EXPECT_EQ(Bytes(chip.begin() + c.index, chip.begin() + c.index + 4), number);
-        const uint32_t below = c.index % 0x100000;  // in the code at the bottom
-        if (below != c.index) {
-            EXPECT_EQ(Bytes(chip.begin() + below, chip.begin() + below + 4),
-                      Bytes(low.begin() + below, low.begin() + below + 4));
+        const Bytes first = LowByteFirst(numbers[0]);
+        EXPECT_EQ(ImageAt(c.index, 4),
+                  c.online ? first : Bytes(loaded.begin() + c.index, loaded.begin() + c.index + 4));
+        for (int s = 0; s < c.programmers; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Programming Success!"));
+            const Bytes chip = ChipFlash(s, chipBytes);
+            // The number at its place, the loaded bytes elsewhere.
+            Bytes want = loaded;
+            const Bytes number = LowByteFirst(numbers[s]);
+            std::copy(number.begin(), number.end(), want.begin() + c.index);
+            EXPECT_TRUE(chip == want);
+            EXPECT_EQ(Bytes(chip.begin() + c.index, chip.begin() + c.index + 4), number);
+            const uint32_t below = c.index % 0x100000;  // in the code at the bottom
+            if (below != c.index) {
+                EXPECT_EQ(Bytes(chip.begin() + below, chip.begin() + below + 4),
+                          Bytes(low.begin() + below, low.begin() + below + 4));
+            }
+        }
+        // A verify on its own passes over the chips' numbers where they lie.
+        form->SpdBtnVerify->click();
+        ASSERT_TRUE(WaitIdle(60000)) << Log();
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+        for (int s = 0; s < c.programmers; ++s) {
+            EXPECT_EQ(SlotTexts(s).last(), QStringLiteral("Flash数据校验成功!")) << s;
         }
         OnlyProgrammers({0, 1, 2, 3});
     }
