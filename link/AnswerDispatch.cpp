@@ -165,12 +165,24 @@ void ReadMemoryDone(uint8_t Slot) {
 
 // ---- verify ------------------------------------------------------------------------------
 
+// Whether a byte of the number that the run sent lies in the row from RowOffset on.
+bool SentInRow(const TSlotSerial& run, uint32_t RowOffset) {
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        if ((run.Sent >> k & 1u) && run.SentAt[k] >= RowOffset &&
+            run.SentAt[k] - RowOffset < kRowBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What the chip must hold at an image offset; none: the byte is not compared. In a run
 // whose program blocks carried the number, its bytes are those sent, whatever the image
-// holds there. A run that sent none (a verify on its own) cannot know the chip's number
-// and leaves its bytes out, placed by the settings that the run started with.
+// holds there, and they are compared past the image's valid end too: the run wrote them.
+// A run that sent none (a verify on its own) cannot know the chip's number and leaves its
+// bytes out, placed by the settings that the run started with.
 std::optional<uint8_t> ExpectedChipByte(const TSlotSerial& settings, const TSlotSerial& run,
-                                        uint32_t offset) {
+                                        uint32_t offset, bool pastValidEnd) {
     if (run.Sent != 0) {
         for (uint32_t k = 0; k < kSerialSize; ++k) {
             if ((run.Sent >> k & 1u) && run.SentAt[k] == offset) return run.SentBytes[k];
@@ -178,6 +190,7 @@ std::optional<uint8_t> ExpectedChipByte(const TSlotSerial& settings, const TSlot
     } else if (settings.SerialOn != 0 && IsSerialImageIndex(settings.SerialAddr, offset)) {
         return std::nullopt;
     }
+    if (pastValidEnd) return std::nullopt;
     return TargetImages.FlashImage[offset];
 }
 
@@ -387,11 +400,13 @@ void VerifyBlock(uint8_t Slot) {
     bool aborted = false;
     for (uint32_t r = 0; r < kRowsPerBlock && !mismatch; ++r) {
         const uint32_t rowOffset = blockOffset + kRowBytes * r;
-        if (rowOffset > bound) break;
+        const bool pastValidEnd = rowOffset > bound;
+        if (pastValidEnd && !SentInRow(run, rowOffset)) continue;
         for (uint32_t j = 0; j < kRowBytes && !aborted; ++j) {
             const uint32_t offset = rowOffset + j;
             const uint64_t address = static_cast<uint64_t>(ChipParams.FlashStartAddr) + offset;
-            const std::optional<uint8_t> expected = ExpectedChipByte(settings, run, offset);
+            const std::optional<uint8_t> expected =
+                ExpectedChipByte(settings, run, offset, pastValidEnd);
             const uint8_t chipByte = chip[kRowBytes * r + j];
             if (!expected || chipByte == *expected) continue;
             mismatch = true;

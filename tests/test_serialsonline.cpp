@@ -815,8 +815,9 @@ TEST_F(SerialsOnlineTest, AVerifyKeepsTheSerialSettingsItStartedWith) {
 
 // In a run that sent the number in its program blocks, the verify compares the chip with
 // the bytes that those blocks carried there, least significant first, whatever the image
-// holds: a chip whose number went in wrong fails like any other mismatch, with its box
-// naming the byte sent. A verify on its own sent no number and passes over its bytes.
+// holds and past the file's end too: a chip whose number went in wrong fails like any
+// other mismatch, with its box naming the byte sent. Past the file's end nothing else is
+// compared. A verify on its own sent no number and passes over its bytes.
 TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
     const uint8_t beside = kImage[0x1FE0];
     const struct {
@@ -826,6 +827,7 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
         int faultSlot;
         uint32_t faultAt;  // the chip address whose byte the programmer reads back inverted
         QString box;       // the mismatch box; none: both chips pass
+        const char* addr = "0x00001FF0";
     } cases[] = {
         {"the number's first byte", false, false, 0, 0x1FF0,
          "Chip 1 ：Buffer Address 0x00001FF0 = 0x44, Chip = 0xBB"},
@@ -837,11 +839,16 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
          QStringLiteral("Chip 1 ：Buffer Address 0x00001FE0 = %1, Chip = %2")
              .arg(Hex0x(beside, 2), Hex0x(uint8_t(~beside), 2))},
         {"the number, in a verify on its own after a program", false, true, 0, 0x1FF0, {}},
+        // The file ends at 0x27FF.
+        {"the number past the file's end", true, false, 0, 0x3002,
+         "Chip 1 ：Buffer Address 0x00003002 = 0x22, Chip = 0xDD", "0x00003000"},
+        {"a byte past the file's end beside the number", false, false, 0, 0x3004, {}, "0x00003000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UsedSerials.Clear();  // each case a shift of its own, from the same numbers
         form->ChkBoxPCSN->setChecked(c.online);
+        form->AddrEdit->setText(QString::fromLatin1(c.addr));
         SetEditTexts({"0x11223344", "0xAABBCCDD", "0x80000000", "0xC0000000"});
         sim->Port(c.faultSlot)->SetReadBackDiff(c.faultAt);
         OnlyProgrammers({0, 1});
