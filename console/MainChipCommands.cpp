@@ -351,7 +351,8 @@ void StartMemberOnSlot(TTavrinKVQxFRM& form, const TCommandMember& m, uint8_t sl
     if (m.AutoRun != kAutoRunUnchanged) s.SlotAutoRun = static_cast<uint8_t>(m.AutoRun);
     form.AddInfo(QString::fromUtf8(m.StartLine).arg(slot + 1));
     // The program blocks, the verify and the download record of the whole operation, a
-    // chain included, place and pass over the serial number as the settings stand now.
+    // chain included, place the serial number as the settings stand now; a verify compares
+    // the number its run sent, or passes over it when the run sent none.
     if (m.Serial != TSerialUse::None) HoldSlotSerial(slot, GivesNumber(m.Serial));
     StartSlotOperation(m.Ticks(), m.Total(), slot);
     m.FirstPacket(slot);

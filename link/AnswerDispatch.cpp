@@ -99,7 +99,8 @@ void StartProgramStep(uint8_t Slot) {
 }
 
 void StartVerifyStep(uint8_t Slot) {
-    // The sequence reads twice the program size; blocks past the valid end are not compared.
+    // The sequence reads twice the program size; past the valid end only the serial number
+    // that the run sent is compared.
     StartStep(QStringLiteral("开始数据校验......"), opVerify, 0,
               static_cast<uint16_t>(2 * ChipParams.ProgSizeKB), SendReadBack, Slot);
 }
@@ -176,25 +177,33 @@ bool SentInRow(const TSlotSerial& run, uint32_t RowOffset) {
     return false;
 }
 
+// The image indexes of the number that the verify of a run that sent none (a verify on
+// its own) leaves out, placed by the settings that the run started with: it cannot know
+// the chip's number. None when the bytes would cross the end of their span: no program
+// puts a number there, and the bytes past that end are the chip's first ones, its code.
+std::optional<TSerialIndexes> SkippedSerialBytes(const TSlotSerial& settings,
+                                                 const TSlotSerial& run) {
+    if (run.Sent != 0 || settings.SerialOn == 0) return std::nullopt;
+    if (!SerialFitsBelow(settings.SerialAddr, kFlashImageSize)) return std::nullopt;
+    return SerialIndexes(settings.SerialAddr);
+}
+
 // What the chip must hold at an image offset; none: the byte is not compared. In a run
 // whose program blocks carried the number, its bytes are those sent, whatever the image
 // holds there, and they are compared past the image's valid end too: the run wrote them.
-// A run that sent none (a verify on its own) cannot know the chip's number and leaves its
-// bytes out, placed by the settings that the run started with.
-std::optional<uint8_t> ExpectedChipByte(const TSlotSerial& settings, const TSlotSerial& run,
+std::optional<uint8_t> ExpectedChipByte(const TSlotSerial& run,
+                                        const std::optional<TSerialIndexes>& skipped,
                                         uint32_t offset, bool pastValidEnd) {
-    if (run.Sent != 0) {
-        for (uint32_t k = 0; k < kSerialSize; ++k) {
-            if ((run.Sent >> k & 1u) && run.SentAt[k] == offset) return run.SentBytes[k];
-        }
-    } else if (settings.SerialOn != 0 && IsSerialImageIndex(settings.SerialAddr, offset)) {
-        return std::nullopt;
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        if ((run.Sent >> k & 1u) && run.SentAt[k] == offset) return run.SentBytes[k];
     }
+    if (skipped && std::ranges::find(*skipped, offset) != skipped->end()) return std::nullopt;
     if (pastValidEnd) return std::nullopt;
     return TargetImages.FlashImage[offset];
 }
 
-// The last image offset that a verify compares: the valid end, within the image.
+// The last image offset up to which a verify compares the image; past it only the number
+// that the run sent.
 int64_t VerifyBound() {
     const int64_t bound =
         static_cast<int64_t>(ImageRanges.ValidEndAddr) - ChipParams.FlashStartAddr;
@@ -393,8 +402,8 @@ void VerifyBlock(uint8_t Slot) {
     std::memcpy(chip.data(), AnswerData(Slot), kBlockBytes);
     const uint32_t blockOffset = static_cast<uint32_t>(s.SlotBlockIndex) * 1024;
     const int64_t bound = VerifyBound();
-    const TSlotSerial settings = SlotSerialSettings(Slot);
     const TSlotSerial run = SlotState[Slot].SlotSerial;
+    const std::optional<TSerialIndexes> skipped = SkippedSerialBytes(SlotSerialSettings(Slot), run);
 
     bool mismatch = false;
     bool aborted = false;
@@ -406,7 +415,7 @@ void VerifyBlock(uint8_t Slot) {
             const uint32_t offset = rowOffset + j;
             const uint64_t address = static_cast<uint64_t>(ChipParams.FlashStartAddr) + offset;
             const std::optional<uint8_t> expected =
-                ExpectedChipByte(settings, run, offset, pastValidEnd);
+                ExpectedChipByte(run, skipped, offset, pastValidEnd);
             const uint8_t chipByte = chip[kRowBytes * r + j];
             if (!expected || chipByte == *expected) continue;
             mismatch = true;

@@ -20,11 +20,6 @@ uint32_t SerialWrapSize() {
         std::clamp<uint64_t>(std::bit_ceil(flashBytes), kSmallChipWrap, kFlashImageSize));
 }
 
-bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index) {
-    const TSerialIndexes at = SerialIndexes(SerialAddr);
-    return std::find(at.begin(), at.end(), Index) != at.end();
-}
-
 bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End) {
     const TSerialIndexes at = SerialIndexes(SerialAddr);
     // Past the wrap the last bytes would go on at index 0, over the chip's first bytes.
@@ -32,7 +27,7 @@ bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End) {
 }
 
 TSerialIndexes SerialIndexes(uint32_t SerialAddr) {
-    // The wrap size is a power of two. The verify asks for every byte it compares.
+    // The wrap size is a power of two.
     const uint32_t mask = SerialWrapSize() - 1;
     TSerialIndexes at{};
     for (uint32_t k = 0; k < kSerialSize; ++k) at[k] = (SerialAddr + k) & mask;

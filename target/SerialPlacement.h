@@ -24,8 +24,6 @@ using TSerialBytes = std::array<uint8_t, kSerialSize>;
 // The image indexes of the number at SerialAddr: byte k (0: the number's own address) at
 // index k.
 TSerialIndexes SerialIndexes(uint32_t SerialAddr);
-// Whether the image index holds one of the number's bytes.
-bool IsSerialImageIndex(uint32_t SerialAddr, uint64_t Index);
 // Whether the number's four bytes lie in order below the image index End: none past it,
 // and none wrapped round to the image's first bytes.
 bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End);
@@ -70,6 +68,9 @@ class TFlashToSave {
   public:
     // The image's first Count bytes (at most the image).
     explicit TFlashToSave(uint64_t Count);
+    // Bytes() may point into the object's own copy.
+    TFlashToSave(const TFlashToSave&) = delete;
+    TFlashToSave& operator=(const TFlashToSave&) = delete;
     std::span<const uint8_t> Bytes() const { return bytes_; }
     uint16_t FlashCrc() const { return crc_; }
     uint16_t FlashSum16() const { return sum16_; }

@@ -828,6 +828,7 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
         uint32_t faultAt;  // the chip address whose byte the programmer reads back inverted
         QString box;       // the mismatch box; none: both chips pass
         const char* addr = "0x00001FF0";
+        const char* verifyAddr = nullptr;  // the address a verify on its own starts with
     } cases[] = {
         {"the number's first byte", false, false, 0, 0x1FF0,
          "Chip 1 ：Buffer Address 0x00001FF0 = 0x44, Chip = 0xBB"},
@@ -843,6 +844,13 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
         {"the number past the file's end", true, false, 0, 0x3002,
          "Chip 1 ：Buffer Address 0x00003002 = 0x22, Chip = 0xDD", "0x00003000"},
         {"a byte past the file's end beside the number", false, false, 0, 0x3004, {}, "0x00003000"},
+        // No program puts a number across the end of its span: what lies past it is code.
+        // The chips' numbers lie past the file's end, where a verify on its own looks not.
+        {"the chip's first byte, in a verify on its own whose number would cross the span end",
+         false, true, 0, 0x0000,
+         QStringLiteral("Chip 1 ：Buffer Address 0x00000000 = %1, Chip = %2")
+             .arg(Hex0x(kImage[0], 2), Hex0x(uint8_t(~kImage[0]), 2)),
+         "0x0000FFFC", "0x000FFFFE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -858,6 +866,7 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
         if (c.alone) {
             form->SpdBtnProg->click();
             ASSERT_TRUE(WaitIdle()) << Log();
+            if (c.verifyAddr) form->AddrEdit->setText(QString::fromLatin1(c.verifyAddr));
             form->SpdBtnVerify->click();
         } else {
             form->AutoSpdBtn->click();
@@ -1239,6 +1248,12 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
              moveTo("0x00000900");
          },
          loaded, loaded, false},
+        // The load takes the checksums in their plain form, the number still in the image.
+        {"a load more elsewhere",
+         [&] {
+             loadMore(0x3000, {1, 2, 3, 4});
+         },
+         number, loaded, true},
         {"a chip read, then the address moved",
          [&] {
              readChip();
