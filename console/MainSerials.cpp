@@ -35,22 +35,6 @@ uint8_t SerialByte(uint32_t value, int k, bool bigEndian) {
     return static_cast<uint8_t>(value >> shift);
 }
 
-// The checksum span ImageStartAddr..ImageEndAddr as image indexes, cut at the image end;
-// a span outside the image is empty (first > last).
-void ChecksumSpan(uint32_t& first, uint32_t& last) {
-    const uint32_t flashStart = ChipParams.FlashStartAddr;
-    first = 1;
-    last = 0;
-    if (ImageRanges.ImageStartAddr < flashStart ||
-        ImageRanges.ImageEndAddr < ImageRanges.ImageStartAddr) {
-        return;
-    }
-    const uint32_t start = ImageRanges.ImageStartAddr - flashStart;
-    if (start >= kFlashImageSize) return;
-    first = start;
-    last = std::min(ImageRanges.ImageEndAddr - flashStart, kFlashImageSize - 1);
-}
-
 // Whether the field shows the number, in whatever form; a text that is no number does not.
 bool FieldShows(const QLineEdit* edit, uint32_t value) {
     try {
@@ -81,15 +65,7 @@ void RedrawSerialBytes(const TTavrinKVQxFRM& form, const TSerialIndexes& indexes
 // The flash checksums after the number went into the image or out of it: the CRC and the
 // negated sum over the span that the last collection set.
 void ShowSerialImageSum() {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    ChecksumSpan(first, last);
-    const uint8_t* image = TargetImages.FlashImage.data();
-    ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
-    ImageChecksums.FlashSum16 = NegatedAcc16(CalcAccSum(image, first, last));
-    ImageChecksums.FlashSumFirst = first;
-    ImageChecksums.FlashSumLast = last;
-    ImageChecksums.FlashSumNegated = 1;
+    TakeFlashSums(ImageRanges.ImageStartAddr, ImageRanges.ImageEndAddr, true);
     AddInfo(QStringLiteral("Main Flash ACC AccChkSum = ") + Hex0x(ImageChecksums.FlashSum16, 8));
 }
 

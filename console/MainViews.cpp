@@ -102,19 +102,7 @@ void TTavrinKVQxFRM::ShowOtpData() {
 void TTavrinKVQxFRM::ShowImageChecksums(uint32_t StartAddr, uint32_t EndAddr) {
     // The span is cut at the image end; a span outside the image sums to 0.
     const uint32_t flashStart = ChipParams.FlashStartAddr;
-    const uint8_t* image = TargetImages.FlashImage.data();
-    uint32_t first = 1;
-    uint32_t last = 0;
-    if (StartAddr >= flashStart && EndAddr >= StartAddr) {
-        first = StartAddr - flashStart;
-        last = std::min(EndAddr - flashStart, kFlashImageSize - 1);
-    }
-    ImageChecksums.FlashCrc = CalcCrc16(image, first, last);
-    ImageChecksums.ImageChecksum = CalcAccSum(image, first, last);
-    ImageChecksums.FlashSum16 = static_cast<uint16_t>(ImageChecksums.ImageChecksum & 0xFFFF);
-    ImageChecksums.FlashSumFirst = first;
-    ImageChecksums.FlashSumLast = last;
-    ImageChecksums.FlashSumNegated = 0;
+    ImageChecksums.ImageChecksum = TakeFlashSums(StartAddr, EndAddr, false).Sum;
 
     AddLogLine(kSeparatorLine);
     AddInfo(AddrLine("目标Flash首地址", flashStart));

@@ -45,6 +45,32 @@ uint32_t CalcAccSum(const uint8_t* Buf, uint32_t StartIdx, uint32_t EndIdx) {
     return sum;
 }
 
+TFlashSums CalcFlashSums(const uint8_t* Image, uint32_t First, uint32_t Last, bool Negated) {
+    TFlashSums sums;
+    sums.Crc = CalcCrc16(Image, First, Last);
+    sums.Sum = CalcAccSum(Image, First, Last);
+    sums.Sum16 = Negated ? NegatedAcc16(sums.Sum) : static_cast<uint16_t>(sums.Sum & 0xFFFF);
+    return sums;
+}
+
+TFlashSums TakeFlashSums(uint32_t StartAddr, uint32_t EndAddr, bool Negated) {
+    const uint32_t flashStart = ChipParams.FlashStartAddr;
+    uint32_t first = 1;
+    uint32_t last = 0;
+    if (StartAddr >= flashStart && EndAddr >= StartAddr) {
+        first = StartAddr - flashStart;
+        last = std::min(EndAddr - flashStart, kFlashImageSize - 1);
+    }
+    const TFlashSums sums = CalcFlashSums(TargetImages.FlashImage.data(), first, last, Negated);
+    TImageChecksums& c = ImageChecksums;
+    c.FlashCrc = sums.Crc;
+    c.FlashSum16 = sums.Sum16;
+    c.FlashSumFirst = first;
+    c.FlashSumLast = last;
+    c.FlashSumNegated = Negated ? 1 : 0;
+    return sums;
+}
+
 uint8_t HexPairToByte(char Hi, char Lo) {
     return static_cast<uint8_t>(HexCharValue(Hi) * 16 + HexCharValue(Lo));
 }

@@ -19,6 +19,18 @@ uint32_t CalcAccSum(const uint8_t* Buf, uint32_t StartIdx, uint32_t EndIdx);
 inline uint16_t NegatedAcc16(uint32_t sum) {
     return static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu));
 }
+// The flash check values over image indexes First..Last: the CRC, the 32-bit sum and its
+// Acc16, plain or negated.
+struct TFlashSums {
+    uint16_t Crc = 0;
+    uint16_t Sum16 = 0;
+    uint32_t Sum = 0;
+};
+TFlashSums CalcFlashSums(const uint8_t* Image, uint32_t First, uint32_t Last, bool Negated);
+// FlashCrc and FlashSum16 of the flash image over the addresses StartAddr..EndAddr, cut at
+// the image's end (none outside it). ImageChecksums keeps the span and the form with them,
+// so that a save can take them again over the bytes it stores. Returns the sums.
+TFlashSums TakeFlashSums(uint32_t StartAddr, uint32_t EndAddr, bool Negated);
 // Two hexadecimal characters to one byte; never refused.
 uint8_t HexPairToByte(char Hi, char Lo);
 // Fills rows 0..LastRow of 16 bytes with Value.

@@ -86,7 +86,8 @@ TFlashToSave::TFlashToSave(uint64_t Count) {
     copy_.assign(image, image + kFlashImageSize);
     if (!SerialInImage.TakeOutOf(copy_.data(), copy_.size())) return;
     bytes_ = std::span<const uint8_t>(copy_).first(count);
-    crc_ = CalcCrc16(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast);
-    const uint32_t sum = CalcAccSum(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast);
-    sum16_ = sums.FlashSumNegated ? NegatedAcc16(sum) : static_cast<uint16_t>(sum & 0xFFFF);
+    const TFlashSums stored =
+        CalcFlashSums(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast, sums.FlashSumNegated);
+    crc_ = stored.Crc;
+    sum16_ = stored.Sum16;
 }
