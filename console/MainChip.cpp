@@ -14,6 +14,7 @@
 #include "platform/RadioGroup.h"
 #include "target/ChipDialog.h"
 #include "target/ChipParameters.h"
+#include "target/LoadedBytes.h"
 #include "target/OptionBytes.h"
 #include "target/SharedRecords.h"
 
@@ -76,6 +77,8 @@ void TTavrinKVQxFRM::MCUNameEditChange() {
                 .arg(Hex0x(ChipParams.FlashStartAddr, 8), Hex0x(ImageRanges.ValidEndAddr, 8)));
     // The new chip's size may move the serial number's place in the image.
     FollowSerialPlace();
+    // The image belongs to the previous chip: no save gives back what lay under it.
+    FlashBytesReplaced(0, kFlashImageSize);
 }
 
 void TTavrinKVQxFRM::RadioGroupIFClick() {

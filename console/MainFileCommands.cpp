@@ -13,10 +13,10 @@
 #include "platform/HexText.h"
 #include "platform/TimeFormat.h"
 #include "target/InfoLog.h"
+#include "target/LoadedBytes.h"
 #include "target/ObjectFiles.h"
 #include "target/OffsetDialog.h"
 #include "target/OptionBytes.h"
-#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -189,12 +189,11 @@ struct TStagedFile {
         Notes.Watched.To = kProtectWordsEnd - 1;
         Notes.OptionWatched.From = 0;
         Notes.OptionWatched.To = kOptionBytesUsed - 1;
-        // A merged file that stores where the image holds the serial number replaces it.
+        // A merged file that stores where the program wrote bytes of its own (the serial
+        // number, the protection words) replaces them.
         if (erased) return;
-        for (uint32_t k = 0; k < kSerialSize; ++k) {
-            if (!SerialInImage.Holds(k)) continue;
-            const uint32_t index = SerialInImage.Indexes()[k];
-            Notes.WatchedBytes[k] = {.From = index, .To = index};
+        for (const uint32_t index : ProgramWrittenIndexes()) {
+            Notes.WatchedBytes.push_back({.From = index, .To = index});
         }
     }
     std::vector<uint8_t> Flash;
@@ -258,10 +257,10 @@ void EraseImages() {
 void ApplyStagedFile(const TStagedFile& staged, bool erased) {
     if (erased) {
         EraseImages();
-        SerialInImage.Replaced(0, kFlashImageSize);
+        FlashBytesReplaced(0, kFlashImageSize);
     }
-    for (uint32_t k = 0; k < kSerialSize; ++k) {
-        if (staged.Notes.WatchedBytes[k].Hit) SerialInImage.Replaced(SerialInImage.Indexes()[k], 1);
+    for (const TWatchedRange& byte : staged.Notes.WatchedBytes) {
+        if (byte.Hit) FlashBytesReplaced(byte.From, 1);
     }
     std::copy(staged.Flash.begin(), staged.Flash.end(), TargetImages.FlashImage.begin());
     ImageRanges.FileStartAddr = staged.StartAddr;
@@ -341,7 +340,7 @@ void TTavrinKVQxFRM::SaveImageToFile() {
     if (format == TObjFormat::None) return;
     // From the flash start to the valid end, cut at the image's end.
     const uint32_t start = ChipParams.FlashStartAddr;
-    const TFlashToSave flash(uint64_t{ImageRanges.ValidEndAddr} - start + 1);
+    const TFlashToSave flash(uint64_t{ImageRanges.ValidEndAddr} - start + 1, TSaveOf::MemoryFile);
     WriteImageFile(file, format, flash.Bytes(), start);
 }
 

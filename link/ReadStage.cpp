@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/CommandPackets.h"
-#include "target/SerialPlacement.h"
+#include "target/LoadedBytes.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -28,7 +28,7 @@ void StoreInReadStage(uint32_t Offset, const uint8_t* Data, uint32_t Count) {
 
 void CommitReadStage() {
     std::copy(Stage.begin(), Stage.end(), TargetImages.FlashImage.begin());
-    SerialInImage.Replaced(0, Stage.size());
+    FlashBytesReplaced(0, Stage.size());
     DiscardReadStage();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // ---- check values --------------------------------------------------------------------
 // A span is Buf[StartIdx..EndIdx], both inclusive; it is valid when StartIdx <= EndIdx
@@ -84,9 +85,9 @@ struct TWatchedRange {
 struct TReadNotes {
     TLeftOut LeftOut;
     TWatchedRange Watched;
-    // Single destination bytes watched besides (none by default): those of the serial
-    // number in the flash image, which a file merged into it may replace.
-    std::array<TWatchedRange, 4> WatchedBytes{};
+    // Single destination bytes watched besides (none by default): those that the program
+    // wrote into the flash image, which a file merged into it may replace.
+    std::vector<TWatchedRange> WatchedBytes;
     uint64_t Stored = 0;  // data bytes stored into the destination (not the option bytes)
     // Option-byte indexes that records of the option-byte window stored into.
     TWatchedRange OptionWatched;

@@ -16,6 +16,7 @@
 #include "platform/RadioGroup.h"
 #include "platform/TypedLength.h"
 #include "target/InfoLog.h"
+#include "target/LoadedBytes.h"
 #include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
@@ -179,9 +180,9 @@ void TakeProtectWordsFromImage() {
     // the option bytes never carry another protection than the one in force.
     FillOptionBytes(kLevel1At, kEncryptAt + 4, 0xFF);
     SetProtection(level, encrypt);
-    // The words are settings, not data to program.
-    std::fill(TargetImages.FlashImage.begin() + kImageLevel1At,
-              TargetImages.FlashImage.begin() + kImageWordsEnd, 0xFF);
+    // The words are settings, not data to program; they stay the file's in a memory save.
+    uint8_t* image = TargetImages.FlashImage.data();
+    for (uint32_t i = kImageLevel1At; i < kImageWordsEnd; ++i) LoadedBytes.Write(image, i, 0xFF);
     SerialInImage.Replaced(kImageLevel1At, kImageWordsEnd - kImageLevel1At);
     const uint32_t at = ChipParams.FlashStartAddr;
     AddInfo(QStringLiteral("目标文件的保护字取代了保护配置的设置：%1；目标文件 %2 ~ %3 已置为0xFF.")

@@ -13,10 +13,10 @@
 #include "platform/SafeFile.h"
 #include "target/ConfigRecord.h"
 #include "target/InfoLog.h"
+#include "target/LoadedBytes.h"
 #include "target/MainFormApi.h"
 #include "target/OptionBytes.h"
 #include "target/RandomGen.h"
-#include "target/SerialPlacement.h"
 #include "target/SharedRecords.h"
 
 namespace {
@@ -409,7 +409,7 @@ void ApplyStage(const TPrjStage& s) {
     std::copy(s.Cfg.begin(), s.Cfg.end(), TargetImages.CfgBlock.begin());
     // The image is not cleared: bytes beyond the project's flash keep their content.
     std::copy(s.Flash.begin(), s.Flash.end(), TargetImages.FlashImage.begin());
-    SerialInImage.Replaced(0, s.Flash.size());
+    FlashBytesReplaced(0, s.Flash.size());
 
     ProjectFileState.PrjSum = s.Sum;
     ProjectFileState.PrjFlashBytes = s.FlashBytes;
@@ -489,7 +489,7 @@ void SaveProjectFile(const QString& FileName, uint8_t TypeCode) {
               kMaxEepSection + 4 + kPrjClosingBytes + 64);
     TPrjKey key;
     for (uint8_t& b : key) b = RandomByte();
-    const TFlashToSave flash(flashBytes);
+    const TFlashToSave flash(flashBytes, TSaveOf::Project);
     {
         const TStoredFlashSums sums(flash);
         WritePrjHeader(f, TypeCode, flashBytes);

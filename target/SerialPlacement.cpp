@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "target/ObjectFiles.h"
+#include "target/LoadedBytes.h"
 
 namespace {
 
@@ -38,15 +38,30 @@ void TSerialInImage::Put(uint8_t* Image, const TSerialIndexes& Indexes, const TS
     if (Indexes != indexes_) Withdraw(Image);
     indexes_ = Indexes;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        uint8_t& byte = Image[indexes_[k]];
-        if (!held_[k]) under_[k] = byte;
-        byte = written_[k] = Bytes[k];
+        if (!held_[k]) under_[k] = Image[indexes_[k]];
+        written_[k] = Bytes[k];
+        LoadedBytes.Write(Image, indexes_[k], Bytes[k]);
         held_[k] = true;
     }
 }
 
+bool TSerialInImage::Under(uint32_t k, const uint8_t* Image, uint64_t Count, uint8_t& Byte) const {
+    if (!held_[k] || indexes_[k] >= Count) return false;
+    const uint8_t byte = Image[indexes_[k]];
+    // A byte that no longer holds what was written there holds someone else's data.
+    if (byte != written_[k] || byte == under_[k]) return false;
+    Byte = under_[k];
+    return true;
+}
+
 bool TSerialInImage::Withdraw(uint8_t* Image) {
-    const bool changed = TakeOutOf(Image, kFlashImageSize);
+    bool changed = false;
+    for (uint32_t k = 0; k < kSerialSize; ++k) {
+        uint8_t under = 0;
+        if (!Under(k, Image, kFlashImageSize, under)) continue;
+        LoadedBytes.Write(Image, indexes_[k], under);
+        changed = true;
+    }
     held_.fill(false);
     return changed;
 }
@@ -54,11 +69,9 @@ bool TSerialInImage::Withdraw(uint8_t* Image) {
 bool TSerialInImage::TakeOutOf(uint8_t* Copy, uint64_t Count) const {
     bool changed = false;
     for (uint32_t k = 0; k < kSerialSize; ++k) {
-        if (!held_[k] || indexes_[k] >= Count) continue;
-        uint8_t& byte = Copy[indexes_[k]];
-        // A byte that no longer holds what was written there holds someone else's data.
-        if (byte != written_[k] || byte == under_[k]) continue;
-        byte = under_[k];
+        uint8_t under = 0;
+        if (!Under(k, Copy, Count, under)) continue;
+        Copy[indexes_[k]] = under;
         changed = true;
     }
     return changed;
@@ -72,22 +85,4 @@ void TSerialInImage::Replaced(uint64_t From, uint64_t Count) {
 
 bool TSerialInImage::Placed() const {
     return std::any_of(held_.begin(), held_.end(), [](bool held) { return held; });
-}
-
-TFlashToSave::TFlashToSave(uint64_t Count) {
-    const TImageChecksums& sums = ImageChecksums;
-    const uint8_t* image = TargetImages.FlashImage.data();
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(Count, kFlashImageSize));
-    bytes_ = std::span<const uint8_t>(image, count);
-    crc_ = sums.FlashCrc;
-    sum16_ = sums.FlashSum16;
-    if (!SerialInImage.Placed()) return;
-    // The whole image, so that the checksum span is covered wherever it lies.
-    copy_.assign(image, image + kFlashImageSize);
-    if (!SerialInImage.TakeOutOf(copy_.data(), copy_.size())) return;
-    bytes_ = std::span<const uint8_t>(copy_).first(count);
-    const TFlashSums stored =
-        CalcFlashSums(copy_.data(), sums.FlashSumFirst, sums.FlashSumLast, sums.FlashSumNegated);
-    crc_ = stored.Crc;
-    sum16_ = stored.Sum16;
 }

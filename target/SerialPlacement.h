@@ -10,8 +10,6 @@
 // number in the image keeps what lay under it, to give those bytes back when it goes.
 #include <array>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "target/SharedRecords.h"
 
@@ -32,17 +30,18 @@ bool SerialFitsBelow(uint32_t SerialAddr, uint64_t End);
 // the image held under them before the first number went there (the loaded data).
 class TSerialInImage {
   public:
-    // Writes the bytes at the indexes. A number held elsewhere comes out first; at the
-    // same place the bytes under the earlier number stay those under the new one.
+    // Writes the bytes at the indexes, as the program's own (LoadedBytes). A number held
+    // elsewhere comes out first; at the same place the bytes under the earlier number stay
+    // those under the new one.
     void Put(uint8_t* Image, const TSerialIndexes& Indexes, const TSerialBytes& Bytes);
     // Gives every byte that still holds the number back what lay under it; true when a
     // byte changed. The image then holds no number.
     bool Withdraw(uint8_t* Image);
     // The same on a copy of the image's first Count bytes; the record stays as it is.
     bool TakeOutOf(uint8_t* Copy, uint64_t Count) const;
-    // The image bytes From .. From + Count - 1 got data of their own (a load, a chip
-    // read, the protection words set to 0xFF): the number's bytes among them are left as
-    // they are from now on. Every change of image bytes but the number's own says so.
+    // The image bytes From .. From + Count - 1 got data of their own (FlashBytesReplaced),
+    // or the protection words set to 0xFF covered them: the number's bytes among them are
+    // left as they are from now on.
     void Replaced(uint64_t From, uint64_t Count);
     // Whether a byte of the number is still in the image.
     bool Placed() const;
@@ -52,6 +51,9 @@ class TSerialInImage {
     bool Holds(uint32_t k) const { return k < kSerialSize && held_[k]; }
 
   private:
+    // What byte k gets back when it still holds the number.
+    bool Under(uint32_t k, const uint8_t* Image, uint64_t Count, uint8_t& Byte) const;
+
     TSerialIndexes indexes_{};
     TSerialBytes under_{};
     TSerialBytes written_{};
@@ -59,25 +61,3 @@ class TSerialInImage {
 };
 
 extern TSerialInImage SerialInImage;
-
-// The flash image as the memory and project saves store it: the number that the image
-// holds is the chips', not the file's, so its bytes are stored as the loaded data under
-// it. The checksums are those of the bytes stored, taken over the span and in the form
-// that the image's own were last taken.
-class TFlashToSave {
-  public:
-    // The image's first Count bytes (at most the image).
-    explicit TFlashToSave(uint64_t Count);
-    // Bytes() may point into the object's own copy.
-    TFlashToSave(const TFlashToSave&) = delete;
-    TFlashToSave& operator=(const TFlashToSave&) = delete;
-    std::span<const uint8_t> Bytes() const { return bytes_; }
-    uint16_t FlashCrc() const { return crc_; }
-    uint16_t FlashSum16() const { return sum16_; }
-
-  private:
-    std::vector<uint8_t> copy_;  // only while the image holds a number
-    std::span<const uint8_t> bytes_;
-    uint16_t crc_ = 0;
-    uint16_t sum16_ = 0;
-};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ProgramFolder.h"
+#include "target/LoadedBytes.h"
 #include "target/LogOverflow.h"
 #include "target/SerialPlacement.h"
 #include "target/UsedSerials.h"
@@ -44,6 +45,7 @@ void ResetSharedRecords(bool clearRefs) {
     ResultCounters = TResultCounters{};
     UsedSerials.Clear();
     SerialInImage = TSerialInImage{};
+    LoadedBytes = TLoadedBytes{};
     ProjectInfo = TProjectInfo{};
     ReadRequest = TReadRequest{};
     for (int s = 0; s < kSlotArraySize; ++s) {

@@ -1224,6 +1224,7 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
         const char* chip = "HC32F030K8TA";
         const char* addr = "0x00000800";
         uint32_t at = 0x800;  // the number's image index
+        Bytes memorySaved{};  // what a memory save stores there when not `saved`
     } cases[] = {
         {"address moved", [&] { moveTo("0x00000900"); }, loaded, loaded, false},
         {"address moved across the end of a block", [&] { moveTo("0x00000FFE"); }, loaded, loaded,
@@ -1296,7 +1297,9 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
         {"the chip changes to one whose size moves the place",
          [&] { ChooseTypedChip("HC32F4A0PITB"); }, loaded, loaded, false, "HC32F030K8TA",
          "0x00100800", 0x800},
-        // The words at 0x410..0x41F that a load sets to 0xFF are that load's data.
+        // The words at 0x410..0x41F that a load sets to 0xFF are that load's data: a project
+        // keeps them so, a memory save gives back what the load covered, here the bytes of
+        // the chip read, which held the chip's number.
         {"a chip read, 自动, a load more over the protection words, 自动, then the address moved",
          [&] {
              readChip();
@@ -1305,7 +1308,7 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
              runAuto();
              moveTo("0x00000900");
          },
-         erased, erased, false, "HC32F460PETB", "0x0000041C", 0x41C},
+         erased, erased, false, "HC32F460PETB", "0x0000041C", 0x41C, chipsNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1336,8 +1339,9 @@ TEST_F(SerialsOnlineTest, ANumberLeavesTheImageWhenItsPlaceGoes) {
         const QString saved = folder() + QStringLiteral("saved.bin");
         dialogs.ChooseFile(saved, 1);
         form->SaveFile1->trigger();
+        const Bytes& memorySaved = c.memorySaved.empty() ? c.saved : c.memorySaved;
         EXPECT_EQ(ReadFileBytes(saved).mid(c.at, 4),
-                  QByteArray(reinterpret_cast<const char*>(c.saved.data()), 4));
+                  QByteArray(reinterpret_cast<const char*>(memorySaved.data()), 4));
         const StoredProject stored = SaveProject(folder() + QStringLiteral("saved.tvj"));
         EXPECT_EQ(Bytes(stored.flash.begin() + c.at, stored.flash.begin() + c.at + 4), c.saved);
         // Its checksums are those of the bytes it stores, as the image's are taken.
