@@ -578,6 +578,7 @@ TEST_F(SerialsOnlineTest, ANumberPastTheChipIsRefused) {
     } addresses[] = {
         {"HC32F030K8TA", "0x00010000"},
         {"HC32F030K8TA", "0x0000FFFE"},
+        {"HC32F030K8TA", "0x0000FFFD"},  // only the last byte one past the chip
         {"HC32F030K8TA", "0x08012345"},
         // Chips whose flash fills the span.
         {"HC32XXXXX", "0x000FFFFE"},  // 1024 KB
@@ -844,6 +845,8 @@ TEST_F(SerialsOnlineTest, AVerifyChecksTheNumberItsRunSent) {
         {"the number past the file's end", true, false, 0, 0x3002,
          "Chip 1 ：Buffer Address 0x00003002 = 0x22, Chip = 0xDD", "0x00003000"},
         {"a byte past the file's end beside the number", false, false, 0, 0x3004, {}, "0x00003000"},
+        {"the number past the file's end, in the second half of its row", true, false, 0, 0x300E,
+         "Chip 1 ：Buffer Address 0x0000300E = 0x22, Chip = 0xDD", "0x0000300C"},
         // No program puts a number across the end of its span: what lies past it is code.
         // The chips' numbers lie past the file's end, where a verify on its own looks not.
         {"the chip's first byte, in a verify on its own whose number would cross the span end",
