@@ -38,12 +38,22 @@ void ShowInInfoPanel(const QString& text) {
     if (QLabel* panel = AppContext.TavrinKVQxFRM->InfoPanelLabel()) panel->setText(text);
 }
 
+// A programmer that needs new firmware is upgraded; without a good file it stays
+// unidentified, and the operator is told why.
+void UpgradeOrTell(const QString& name, uint8_t slot) {
+    if (FirmwareFile.FirmwareFileOk == 0) {
+        AddSlotInfo(FirmwareNeededLine(name), slot);
+        return;
+    }
+    StartFirmwareUpgrade(slot);
+}
+
 // A programmer of this edition: identified, or upgraded first when its firmware is older.
 void AcceptThisEdition(const QByteArray& name, uint8_t slot) {
     const QString text = QString::fromLatin1(name);
     AddSlotInfo(QStringLiteral("找到设备 ：%1!").arg(text), slot);
     if (CompareFwVersion(name) == kFwUpgradeNeeded) {
-        StartFirmwareUpgrade(slot);
+        UpgradeOrTell(text, slot);
         return;
     }
     TSlotState& s = SlotState[slot];
@@ -126,7 +136,7 @@ void HandleIdentifyAnswer(uint16_t FrameLen, uint8_t Slot) {
     }
     name = ExpectedName(kSiblingEdition);
     if (CheckDeviceName(b.PacketBuf.data(), packetLen, name, kDeviceNameOffset) == 0) {
-        StartFirmwareUpgrade(Slot);
+        UpgradeOrTell(QString::fromLatin1(name.data()), Slot);
         return;
     }
     ReportNotFound(Slot);

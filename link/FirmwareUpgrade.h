@@ -26,6 +26,15 @@ inline QString FirmwareNotGoodLine() {
                "upgraded!")
         .arg(QString::fromLatin1(kFwFileName));
 }
+// The log line of a slot whose programmer needs new firmware while no good file is loaded:
+// it stays unidentified, and the upgrade command is what reloads the file and upgrades it.
+inline QString FirmwareNeededLine(const QString& DeviceName) {
+    // In one pass, so that a "%2" in the device name stays as it is.
+    return QStringLiteral(
+               "%1 需要升级固件，但固件文件\"%2\"没有找到或无效：更换该文件并执行Do Firmware "
+               "Upgrade之前无法使用此编程器！")
+        .arg(DeviceName, QString::fromLatin1(kFwFileName));
+}
 inline QString FirmwareNotGoodMessage() {
     return QStringLiteral("文件\"%1\"不是有效的编程器固件文件，无法升级编程器，请确认！")
         .arg(QString::fromLatin1(kFwFileName));

@@ -43,6 +43,10 @@ const QString kNotGoodLine = QStringLiteral(
     "File of \"TavrinKVQ.KBN\" is not good: programmers of another version cannot be upgraded!");
 const QString kNotGoodBox =
     QStringLiteral("文件\"TavrinKVQ.KBN\"不是有效的编程器固件文件，无法升级编程器，请确认！");
+// The line of slot 1 whose programmer of V1.10 needs an upgrade that no good file allows.
+const QString kV110NeedsFileLine = QStringLiteral(
+    "C1: Tavrin410KVQ V1.10 需要升级固件，但固件文件\"TavrinKVQ.KBN\"没有找到或无效："
+    "更换该文件并执行Do Firmware Upgrade之前无法使用此编程器！");
 
 Bytes Pattern(size_t n, uint32_t seed) {
     Bytes b(n);
@@ -632,28 +636,63 @@ TEST_F(UpgradeTest, FirmwareFileReadShortIsNeverSent) {
 // A firmware file beside the program that is not good is told at start-up, after the
 // greeting, so that the operator knows why a programmer of another version is found and
 // never upgraded; the upgrade command then shows a box that names the file, not one that
-// sends the operator to the cables. Nothing else changes: the programmer stays found.
-class NotGoodFirmwareTest : public UpgradeTest, public ::testing::WithParamInterface<TFwDamage> {};
+// sends the operator to the cables. A programmer of an older version is left out with a
+// line that says so, unless the file gave no version to compare with (a wrong tag): it
+// then counts as current and is used. A good file is not told and upgrades it.
+enum class TFileOutcome { Upgraded, LeftOut, Used };
+struct TFileCase {
+    const char* name;
+    TFwDamage damage;
+    TFileOutcome outcome;
+};
+
+void PrintTo(const TFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotGoodFirmwareTest : public UpgradeTest, public ::testing::WithParamInterface<TFileCase> {};
 
 TEST_P(NotGoodFirmwareTest, IsToldAtStartUpAndByTheUpgradeCommand) {
+    const TFileCase& c = GetParam();
+    const bool good = c.damage == TFwDamage::None;
     TKvqSim sim(1);
     sim.Port(0)->SetDeviceName(QStringLiteral("Tavrin410KVQ V1.10"));
+    sim.Port(0)->SetUpgradeVersion(QStringLiteral("V1.20"));
     ASSERT_TRUE(sim.WriteIni(folder() + QStringLiteral("ConfigTvk.ini")));
-    PutFile("V1.20", Pattern(0x8000, 6), 0x6000, GetParam());
+    PutFile("V1.20", Pattern(0x8000, 6), 0x6000, c.damage);
 
+    // What start-up writes for the programmer after its found line.
+    const QString found = QStringLiteral("C1: 找到设备 ：Tavrin410KVQ V1.10!");
+    QStringList after;
+    if (c.outcome == TFileOutcome::Upgraded) {
+        after = QStringList{QStringLiteral("C1: 开始升级编程器固件......"),
+                            QStringLiteral("C1: Firmware Upgrade Completed!")};
+    } else if (c.outcome == TFileOutcome::LeftOut) {
+        after = QStringList{kV110NeedsFileLine};
+    }
     StartUp();
-    ASSERT_TRUE(WaitFor([&] {
-        return LogHas(QStringLiteral("C1: 找到设备 ：Tavrin410KVQ V1.10!"));
-    })) << LogTexts().join(QLatin1Char('\n')).toStdString();
+    const QString last = after.isEmpty() ? found : after.back();
+    ASSERT_TRUE(WaitFor([&] { return LogHas(last); }, 20000))
+        << LogTexts().join(QLatin1Char('\n')).toStdString();
     ProcessEvents(100);
-    EXPECT_EQ(FirmwareFile.FirmwareFileOk, 0);
+    EXPECT_EQ(FirmwareFile.FirmwareFileOk, good ? 1 : 0);
     const QStringList texts = LogTexts();
-    ASSERT_GE(texts.size(), 3);
-    EXPECT_EQ(texts.mid(0, 3),
-              (QStringList{QStringLiteral("Hello! Tavrin410KVQ User!"), QString(), kNotGoodLine}));
-    EXPECT_EQ(texts.count(kNotGoodLine), 1);
+    EXPECT_EQ(texts.count(kNotGoodLine), good ? 0 : 1);
+    if (!good) {
+        ASSERT_GE(texts.size(), 3);
+        EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Hello! Tavrin410KVQ User!"),
+                                                QString(), kNotGoodLine}));
+    }
+    const qsizetype at = texts.indexOf(found);
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(texts.mid(at + 1), after);
+    EXPECT_EQ(SlotState[0].SlotConnected, c.outcome == TFileOutcome::LeftOut ? 0 : 1);
+    if (c.outcome != TFileOutcome::LeftOut) {
+        EXPECT_EQ(SlotState[0].SlotOperation, opIdentified);
+    }
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_FALSE(LogHas(QStringLiteral("C1: 开始升级编程器固件......")));
+    EXPECT_EQ(sim.Port(0)->Store().FirmwareBlocks, c.outcome == TFileOutcome::Upgraded ? 16 : 0);
+    if (good) return;  // the command with a good file: MenuCommandByFile
 
     form->DoFirmwareUpgrade1->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList{kNotGoodBox});
@@ -662,26 +701,14 @@ TEST_P(NotGoodFirmwareTest, IsToldAtStartUpAndByTheUpgradeCommand) {
     EXPECT_EQ(sim.Port(0)->Store().FirmwareBlocks, 0);
 }
 
-std::string DamageName(const ::testing::TestParamInfo<TFwDamage>& info) {
-    switch (info.param) {
-        case TFwDamage::Tag:
-            return "WrongTag";
-        case TFwDamage::Sum:
-            return "WrongSum";
-        case TFwDamage::Size:
-            return "TooLarge";
-        case TFwDamage::End:
-            return "EndPastTheBuffer";
-        case TFwDamage::None:
-            break;
-    }
-    return "None";
-}
-
-INSTANTIATE_TEST_SUITE_P(Damages, NotGoodFirmwareTest,
-                         ::testing::Values(TFwDamage::Tag, TFwDamage::Sum, TFwDamage::Size,
-                                           TFwDamage::End),
-                         DamageName);
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotGoodFirmwareTest,
+    ::testing::Values(TFileCase{"Good", TFwDamage::None, TFileOutcome::Upgraded},
+                      TFileCase{"WrongTag", TFwDamage::Tag, TFileOutcome::Used},
+                      TFileCase{"WrongSum", TFwDamage::Sum, TFileOutcome::LeftOut},
+                      TFileCase{"TooLarge", TFwDamage::Size, TFileOutcome::LeftOut},
+                      TFileCase{"EndPastTheBuffer", TFwDamage::End, TFileOutcome::LeftOut}),
+    [](const ::testing::TestParamInfo<TFileCase>& info) { return std::string(info.param.name); });
 
 // A simulated programmer with an older firmware is found at start-up, upgraded block by
 // block, reset, and then found again with the file's version.

@@ -28,7 +28,9 @@ QByteArray AnswerPacket(const QByteArray& name, int length = -1) {
     return p;
 }
 
-enum class Outcome { Identified, Upgrade, NotFound, Ignored };
+// Upgrade: a good firmware file is loaded and the upgrade starts; Unusable: an upgrade is
+// needed but no good file is loaded, so the programmer is left out and a line says why.
+enum class Outcome { Identified, Upgrade, Unusable, NotFound, Ignored };
 
 class IdentifyTest : public MainFixture {
   protected:
@@ -47,21 +49,33 @@ class IdentifyTest : public MainFixture {
         HandleIdentifyAnswer(n, slot);
     }
 
-    // Checks the slot's state, the panel and the lines for an outcome; foundName is the
-    // name of the found line (empty: no found line).
-    void ExpectOutcome(Outcome outcome, uint8_t slot, const QString& foundName) {
+    // Checks the slot's state, the panel and the lines for an outcome; name is the received
+    // device name (empty: none taken). Only this edition gets the found line.
+    void ExpectOutcome(Outcome outcome, uint8_t slot, const QString& name) {
         const QString prefix = QStringLiteral("C%1: ").arg(slot + 1);
         QStringList lines;
-        if (!foundName.isEmpty()) lines << prefix + QStringLiteral("找到设备 ：") + foundName + "!";
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("Tavrin410QL"))) {
+            lines << prefix + QStringLiteral("找到设备 ：") + name + "!";
+        }
+        if (outcome == Outcome::Upgrade) {
+            lines << prefix + QStringLiteral("开始升级编程器固件......");
+        }
+        if (outcome == Outcome::Unusable) {
+            lines << prefix + name +
+                         QStringLiteral(
+                             " 需要升级固件，但固件文件\"TavrinKVQ.KBN\"没有找到或无效："
+                             "更换该文件并执行Do Firmware Upgrade之前无法使用此编程器！");
+        }
         if (outcome == Outcome::NotFound) lines << prefix + QStringLiteral("未找到设备!");
         EXPECT_EQ(LogTexts(), lines);
 
         const TSlotState& s = SlotState[slot];
         const bool identified = outcome == Outcome::Identified;
-        EXPECT_EQ(s.SlotConnected, identified ? 1 : 0);
-        EXPECT_EQ(s.SlotOperation, identified ? opIdentified : opIdle);
+        const bool upgrade = outcome == Outcome::Upgrade;
+        EXPECT_EQ(s.SlotConnected, identified || upgrade ? 1 : 0);
+        EXPECT_EQ(s.SlotOperation, identified ? opIdentified : upgrade ? opUpgrade : opIdle);
         EXPECT_EQ(form->Gauges[slot]->isEnabled(), identified);
-        const QString panel = identified                     ? foundName
+        const QString panel = identified                     ? name
                               : outcome == Outcome::NotFound ? QStringLiteral("未找到设备!")
                                                              : QStringLiteral("before");
         EXPECT_EQ(form->InfoPanel->text(), panel);
@@ -72,34 +86,48 @@ TEST_F(IdentifyTest, AnswersIdentifyUpgradeOrAreNotFound) {
     const QByteArray longVersion = "Tavrin410KVQ V1.20" + QByteArray(35, 'x');
     const QByteArray name300 = "Tavrin410KVQ V1.20" + QByteArray(282, 'y');
     const QByteArray wrongMarker = QByteArray("KVX") + AnswerPacket("Tavrin410KVQ V1.20").mid(3);
+    const QByteArray sibling = "Tavrin410QL V3.0";
+    // fileOk: a good firmware file is loaded; a file version without it is that of a
+    // damaged file (wrong sum), no version without it is no file at all.
     const struct {
         const char* what;
         QByteArray packet;
         const char* fwVersion;
+        bool fileOk;
         Outcome outcome;
-        QByteArray foundName;
+        QByteArray name;
     } cases[] = {
-        {"current version", AnswerPacket("Tavrin410KVQ V1.20"), "V1.20", Outcome::Identified,
+        {"current version", AnswerPacket("Tavrin410KVQ V1.20"), "V1.20", true, Outcome::Identified,
          "Tavrin410KVQ V1.20"},
-        {"older version", AnswerPacket("Tavrin410KVQ V1.20"), "V1.21", Outcome::Upgrade,
+        {"current version, damaged file", AnswerPacket("Tavrin410KVQ V1.20"), "V1.20", false,
+         Outcome::Identified, "Tavrin410KVQ V1.20"},
+        {"older version", AnswerPacket("Tavrin410KVQ V1.20"), "V1.21", true, Outcome::Upgrade,
          "Tavrin410KVQ V1.20"},
-        {"no version, file version", AnswerPacket("Tavrin410KVQ"), "V1.20", Outcome::Upgrade,
+        {"older version, damaged file", AnswerPacket("Tavrin410KVQ V1.10"), "V1.20", false,
+         Outcome::Unusable, "Tavrin410KVQ V1.10"},
+        {"no version, file version", AnswerPacket("Tavrin410KVQ"), "V1.20", true, Outcome::Upgrade,
          "Tavrin410KVQ"},
-        {"no version, no file", AnswerPacket("Tavrin410KVQ"), "", Outcome::Identified,
+        {"no version, no file", AnswerPacket("Tavrin410KVQ"), "", false, Outcome::Identified,
          "Tavrin410KVQ"},
-        {"longer edition name", AnswerPacket("Tavrin410KVQ-X V2.0"), "V1.20", Outcome::Identified,
-         "Tavrin410KVQ-X V2.0"},
-        {"lower case", AnswerPacket("tavrin410kvq V1.20"), "V1.20", Outcome::NotFound, ""},
-        {"sibling edition", AnswerPacket("Tavrin410QL V3.0"), "V1.20", Outcome::Upgrade, ""},
-        {"name length 0", AnswerPacket("Tavrin410KVQ V1.20", 0), "V1.20", Outcome::NotFound, ""},
-        {"wrong marker", wrongMarker, "V1.20", Outcome::NotFound, ""},
-        {"CR ends the name before its version", AnswerPacket("Tavrin410KVQ\r V2.00"), "V1.00",
+        {"longer edition name", AnswerPacket("Tavrin410KVQ-X V2.0"), "V1.20", true,
+         Outcome::Identified, "Tavrin410KVQ-X V2.0"},
+        {"lower case", AnswerPacket("tavrin410kvq V1.20"), "V1.20", true, Outcome::NotFound, ""},
+        {"sibling edition", AnswerPacket(sibling), "V1.20", true, Outcome::Upgrade, sibling},
+        {"sibling edition, damaged file", AnswerPacket(sibling), "V1.20", false, Outcome::Unusable,
+         sibling},
+        {"sibling edition, no file", AnswerPacket(sibling), "", false, Outcome::Unusable, sibling},
+        {"name length 0", AnswerPacket("Tavrin410KVQ V1.20", 0), "V1.20", true, Outcome::NotFound,
+         ""},
+        {"wrong marker", wrongMarker, "V1.20", true, Outcome::NotFound, ""},
+        {"CR ends the name before its version", AnswerPacket("Tavrin410KVQ\r V2.00"), "V1.00", true,
          Outcome::Upgrade, "Tavrin410KVQ"},
-        {"version of 40 characters", AnswerPacket(longVersion), "V1.21", Outcome::Upgrade,
+        {"version of 40 characters", AnswerPacket(longVersion), "V1.21", true, Outcome::Upgrade,
          longVersion},
+        {"version of 40 characters, damaged file", AnswerPacket(longVersion), "V1.21", false,
+         Outcome::Unusable, longVersion},
         {"answer shorter than its name", AnswerPacket("Tavrin410KVQ V1.20").chopped(3), "V1.20",
-         Outcome::NotFound, ""},
-        {"300 printable characters cut at 255", AnswerPacket(name300, 255), "V1.20",
+         true, Outcome::NotFound, ""},
+        {"300 printable characters cut at 255", AnswerPacket(name300, 255), "V1.20", true,
          Outcome::Identified, name300.left(255)},
     };
     for (const auto& c : cases) {
@@ -110,10 +138,13 @@ TEST_F(IdentifyTest, AnswersIdentifyUpgradeOrAreNotFound) {
         form->InfoPanel->setText(QStringLiteral("before"));
         form->Gauges[1]->setEnabled(false);
         SetFwVersion(c.fwVersion);
+        FirmwareFile.FirmwareFileOk = c.fileOk ? 1 : 0;
+        FirmwareFile.FwBaseAddr = 0x2000;
+        FirmwareFile.FwEndAddr = 0x6000;
         // Older content behind a short answer must not be taken for its name.
         SlotBuffers[1].PacketBuf.fill('A');
         Receive(c.packet, 1);
-        ExpectOutcome(c.outcome, 1, QString::fromLatin1(c.foundName));
+        ExpectOutcome(c.outcome, 1, QString::fromLatin1(c.name));
     }
 }
 
