@@ -31,8 +31,7 @@ inline QString FirmwareNotGoodLine() {
 inline QString FirmwareNeededLine(const QString& DeviceName) {
     // In one pass, so that a "%2" in the device name stays as it is.
     return QStringLiteral(
-               "%1 需要升级固件，但固件文件\"%2\"没有找到或无效：更换该文件并执行Do Firmware "
-               "Upgrade之前无法使用此编程器！")
+               "%1 需要升级固件，固件文件\"%2\"无效或没有找到：更换该文件之前无法使用此编程器！")
         .arg(DeviceName, QString::fromLatin1(kFwFileName));
 }
 inline QString FirmwareNotGoodMessage() {

@@ -45,8 +45,8 @@ const QString kNotGoodBox =
     QStringLiteral("文件\"TavrinKVQ.KBN\"不是有效的编程器固件文件，无法升级编程器，请确认！");
 // The line of slot 1 whose programmer of V1.10 needs an upgrade that no good file allows.
 const QString kV110NeedsFileLine = QStringLiteral(
-    "C1: Tavrin410KVQ V1.10 需要升级固件，但固件文件\"TavrinKVQ.KBN\"没有找到或无效："
-    "更换该文件并执行Do Firmware Upgrade之前无法使用此编程器！");
+    "C1: Tavrin410KVQ V1.10 需要升级固件，固件文件\"TavrinKVQ.KBN\"无效或没有找到："
+    "更换该文件之前无法使用此编程器！");
 
 Bytes Pattern(size_t n, uint32_t seed) {
     Bytes b(n);

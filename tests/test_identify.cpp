@@ -63,8 +63,8 @@ class IdentifyTest : public MainFixture {
         if (outcome == Outcome::Unusable) {
             lines << prefix + name +
                          QStringLiteral(
-                             " 需要升级固件，但固件文件\"TavrinKVQ.KBN\"没有找到或无效："
-                             "更换该文件并执行Do Firmware Upgrade之前无法使用此编程器！");
+                             " 需要升级固件，固件文件\"TavrinKVQ.KBN\"无效或没有找到："
+                             "更换该文件之前无法使用此编程器！");
         }
         if (outcome == Outcome::NotFound) lines << prefix + QStringLiteral("未找到设备!");
         EXPECT_EQ(LogTexts(), lines);
