@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kWordsAt = 0x410;
 constexpr uint32_t kWordsSize = 16;
-constexpr uint32_t kSerialAt = 0x41C;
 
 const Bytes kLevel1 = {0x11, 0x11, 0x5A, 0x5A};
 const Bytes kEncrypt = {0x33, 0x33, 0x5A, 0x5A};
