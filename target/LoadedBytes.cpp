@@ -66,7 +66,7 @@ TFlashToSave::TFlashToSave(uint64_t Count, TSaveOf What) {
     crc_ = sums.FlashCrc;
     sum16_ = sums.FlashSum16;
     const bool memoryFile = What == TSaveOf::MemoryFile;
-    if (memoryFile ? LoadedBytes.Indexes().empty() : !SerialInImage.Placed()) return;
+    if (memoryFile ? LoadedBytes.Empty() : !SerialInImage.Placed()) return;
     // The whole image, so that the checksum span is covered wherever it lies.
     copy_.assign(image, image + kFlashImageSize);
     const bool changed = memoryFile ? LoadedBytes.TakeOutOf(copy_.data(), copy_.size())

@@ -22,6 +22,7 @@ class TLoadedBytes {
     bool TakeOutOf(uint8_t* Copy, uint64_t Count) const;
     // The indexes where a program write lies over another loaded byte.
     std::vector<uint32_t> Indexes() const;
+    bool Empty() const { return bytes_.empty(); }
 
   private:
     struct TByte {
